@@ -1,0 +1,68 @@
+#include "environment.h"
+
+#include "clock.h"
+#include "config.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+
+#include <atomic>
+
+namespace qv {
+
+namespace {
+const SystemClock g_systemClock;
+std::atomic<const Clock *> g_clock{&g_systemClock};
+
+QMutex g_mutex;
+Config &configStore()
+{
+    static Config c;
+    return c;
+}
+QString g_programDir;
+} // namespace
+
+const Clock &clock()
+{
+    return *g_clock.load();
+}
+
+QDateTime now()
+{
+    return clock().now();
+}
+
+void setClock(const Clock *c)
+{
+    g_clock.store(c ? c : &g_systemClock);
+}
+
+const Config &config()
+{
+    return configStore();
+}
+
+void setConfig(const Config &c)
+{
+    QMutexLocker lock(&g_mutex);
+    configStore() = c;
+}
+
+QString programDir()
+{
+    QMutexLocker lock(&g_mutex);
+    QString dir = g_programDir.isEmpty() ? QCoreApplication::applicationDirPath() : g_programDir;
+    if (!dir.endsWith(QLatin1Char('/'))) {
+        dir += QLatin1Char('/');
+    }
+    return dir;
+}
+
+void setProgramDir(const QString &dir)
+{
+    QMutexLocker lock(&g_mutex);
+    g_programDir = dir;
+}
+
+} // namespace qv

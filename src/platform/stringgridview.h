@@ -1,0 +1,104 @@
+#pragma once
+
+#include "stringgrid.h"
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <functional>
+
+namespace qv {
+
+// State of a cell being drawn, as the draw handlers receive it.
+struct GridDrawState {
+    bool selected = false;
+    bool focused = false;
+};
+
+// Table model over a StringGrid. Changes to the grid are coalesced: the first
+// change after a repaint schedules one refresh on the event loop, so a load of
+// thousands of cells costs one view update.
+class StringGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit StringGridModel(StringGrid &grid, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    // Brings the reported counts and texts up to the grid's at once.
+    void refresh();
+
+private:
+    void scheduleRefresh();
+
+    StringGrid &m_grid;
+    int m_rows;
+    int m_cols;
+    bool m_pending = false;
+};
+
+// A string grid control: owns its cells (grid()), shows them without headers,
+// paints every cell through one draw handler and reports selections and double
+// clicks to handlers, as the windows' grids need.
+class StringGridView : public QTableView
+{
+    Q_OBJECT
+public:
+    using DrawHandler = std::function<void(QPainter &painter, int col, int row, const QRect &rect,
+                                           GridDrawState state)>;
+    using SelectHandler = std::function<void(int col, int row, bool &canSelect)>;
+
+    explicit StringGridView(QWidget *parent = nullptr, int colCount = 5, int rowCount = 5);
+
+    StringGrid &grid() { return m_grid; }
+    const StringGrid &grid() const { return m_grid; }
+
+    // Paints one cell; without a handler the cell is drawn by defaultDrawCell.
+    void setDrawHandler(DrawHandler h) { m_draw = std::move(h); }
+    // Called before a cell becomes the current one, by mouse or keyboard;
+    // canSelect = false keeps the current cell where it was.
+    void setSelectHandler(SelectHandler h) { m_select = std::move(h); }
+    void setDoubleClickHandler(std::function<void()> h) { m_dblClick = std::move(h); }
+
+    // Fills rect with background and draws text 2 pixels in from its top left,
+    // clipped to rect.
+    static void drawCellText(QPainter &painter, const QRect &rect, const QString &text,
+                             const QColor &background, const QColor &foreground = Qt::black);
+
+    int currentRow() const;
+    int currentCol() const;
+    void setCurrentCell(int col, int row);
+
+    int topRow() const;
+    void setTopRow(int row);
+    int visibleRowCount() const; // rows that fit wholly in the viewport
+
+    void setDefaultColWidth(int w);
+    void setDefaultRowHeight(int h);
+
+    // Paints cell (col, row) through the handler as the view would; lets tests
+    // and tools render without a screen.
+    void paintCell(QPainter &painter, int col, int row, const QRect &rect, GridDrawState state);
+
+    StringGridModel *gridModel() { return m_model; }
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    friend class StringGridDelegate;
+
+    StringGrid m_grid;
+    StringGridModel *m_model;
+    DrawHandler m_draw;
+    SelectHandler m_select;
+    std::function<void()> m_dblClick;
+    bool m_reverting = false;
+};
+
+} // namespace qv

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+namespace qv {
+
+// Starts task on the shared thread pool (QThreadPool::globalInstance()).
+void runOnPool(std::function<void()> task);
+
+// Runs step on the window thread and returns when it has run: from another
+// thread it blocks until the window thread has run it; on the window thread it
+// runs at once. An exception thrown by step is reported through the error box
+// and does not cross threads.
+void syncCall(const std::function<void()> &step);
+
+// True when the caller is on the window (application) thread.
+bool onWindowThread();
+
+} // namespace qv

@@ -1,0 +1,114 @@
+#include "platform/codepage.h"
+#include "platform/config.h"
+#include "platform/errors.h"
+#include "platform/messages.h"
+#include "platform/tasks.h"
+
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <stdexcept>
+
+class PlatformServicesTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void guardSendsEscapedErrorsToTheErrorBox();
+    void recorderKeepsKindsAndOrder();
+    void legacyCodePageDecodesKorean_data();
+    void legacyCodePageDecodesKorean();
+    void syncCallRunsOnWindowThreadAndBlocks();
+    void configReadsKeysAndKeepsDefaults();
+};
+
+void PlatformServicesTest::guardSendsEscapedErrorsToTheErrorBox()
+{
+    qv::MessageRecorder rec;
+    qv::guarded([] { qv::raise(QStringLiteral("한글 오류")); });
+    qv::guarded([] { throw std::runtime_error("plain"); });
+    qv::guarded([] {});
+    QCOMPARE(rec.errors(), (QStringList{QStringLiteral("한글 오류"), QStringLiteral("plain")}));
+    QVERIFY(rec.messages().isEmpty());
+}
+
+void PlatformServicesTest::recorderKeepsKindsAndOrder()
+{
+    qv::MessageRecorder outer;
+    {
+        qv::MessageRecorder inner;
+        qv::showMessage("m1");
+        qv::showErrorBox("e1");
+        QCOMPARE(inner.entries().size(), 2);
+        QCOMPARE(inner.messages(), QStringList{"m1"});
+    }
+    qv::showMessage("m2");
+    QCOMPARE(outer.messages(), QStringList{"m2"});
+}
+
+void PlatformServicesTest::legacyCodePageDecodesKorean_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    // "삼성전자" in CP949 (EUC-KR range) and a UHC-only syllable "똠".
+    QTest::newRow("euc-kr range") << QByteArray("\xBB\xEF\xBC\xBA\xC0\xFC\xC0\xDA")
+                                  << QStringLiteral("삼성전자");
+    QTest::newRow("uhc extension") << QByteArray("\x8C\x63") << QStringLiteral("똠");
+    QTest::newRow("ascii passes") << QByteArray("A,1") << QStringLiteral("A,1");
+    QTest::newRow("cut lead byte") << QByteArray("A\xB0") << QStringLiteral("A\uFFFD");
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void PlatformServicesTest::legacyCodePageDecodesKorean()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(qv::decodeLegacy(bytes, QStringLiteral("CP949")), text);
+}
+
+void PlatformServicesTest::syncCallRunsOnWindowThreadAndBlocks()
+{
+    std::atomic<bool> ranOnWindow{false};
+    std::atomic<bool> returnedAfter{false};
+    QSemaphore done;
+    qv::runOnPool([&] {
+        bool stepRan = false;
+        qv::syncCall([&] {
+            ranOnWindow = qv::onWindowThread();
+            stepRan = true;
+        });
+        returnedAfter = stepRan;
+        done.release();
+    });
+    QTRY_VERIFY(done.available() == 1);
+    QVERIFY(ranOnWindow);
+    QVERIFY(returnedAfter);
+
+    bool direct = false;
+    qv::syncCall([&] { direct = true; });
+    QVERIFY(direct);
+}
+
+void PlatformServicesTest::configReadsKeysAndKeepsDefaults()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("q.ini");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[fileserver]\nhost=127.0.0.2\n[database]\nline1=U2VydmVyPTEyNy4wLjAuMQ==\n"
+            "line2=RGF0YWJhc2U9Q3VzdG9tZXJEQg==\n");
+    f.close();
+    const qv::Config c = qv::Config::load(path);
+    QCOMPARE(c.fileServerHost, QStringLiteral("127.0.0.2"));
+    QCOMPARE(c.fileServerPort, quint16(5000));
+    QCOMPARE(c.dbConnectionLines.size(), 2);
+    QCOMPARE(c.dbConnectionLines[0], QStringLiteral("U2VydmVyPTEyNy4wLjAuMQ=="));
+    QCOMPARE(c.legacyCodePage, QStringLiteral("CP949"));
+    QCOMPARE(qv::Config::load(dir.filePath("missing.ini")).fileServerPort, quint16(5000));
+}
+
+QTEST_GUILESS_MAIN(PlatformServicesTest)
+#include "tst_platformservices.moc"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/environment.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace qvtest {
+
+// Puts the program's folder and the working folder into one fresh temporary
+// folder and the clock at a set time, for the lifetime of the object.
+class Sandbox
+{
+public:
+    explicit Sandbox(const QDateTime &start = QDateTime::currentDateTime());
+    ~Sandbox();
+    Sandbox(const Sandbox &) = delete;
+    Sandbox &operator=(const Sandbox &) = delete;
+
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    QString dataDir() const { return m_dir.filePath(QStringLiteral("Data")); }
+    qv::ManualClock &clock() { return m_clock; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_oldCwd;
+    qv::ManualClock m_clock;
+};
+
+// Today at hh:mm:ss on the local clock.
+QDateTime today(int h, int m, int s = 0);
+
+// Writes bytes to path, creating parent folders; fails the test on error.
+void writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+} // namespace qvtest
