@@ -1,0 +1,155 @@
+#include "datafile.h"
+
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/exclusivefile.h"
+#include "platform/memolines.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <cstdio>
+
+namespace qv {
+
+namespace {
+
+bool strictUtf8(QByteArrayView bytes, QString &out)
+{
+    QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                   QStringConverter::Flag::Stateless);
+    out = dec.decode(bytes);
+    return !dec.hasError();
+}
+
+} // namespace
+
+QByteArray decryptAndLoadFile(const QString &path)
+{
+    const QByteArray raw = readFileExclusive(path);
+    QString text;
+    if (!strictUtf8(raw, text)) {
+        raise(QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page"));
+    }
+    // A character beyond ASCII counts as the ASCII character of its low 8 bits.
+    QByteArray narrow(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        narrow[i] = char(text[i].unicode() & 0xFF);
+    }
+    return QByteArray::fromBase64(narrow);
+}
+
+QString decodeDataText(QByteArrayView bytes)
+{
+    QString text;
+    if (strictUtf8(bytes, text)) {
+        return text;
+    }
+    return decodeLegacy(bytes);
+}
+
+void loadDatFile(const QString &path, MemoLines &memo)
+{
+    try {
+        const QByteArray decoded = decryptAndLoadFile(path);
+        const QString text = decodeDataText(decoded);
+        memo.setText(text);
+    } catch (const std::exception &e) {
+        memo.add(QStringLiteral("파일 로드 중 오류 발생: ") + errorText(e));
+    }
+}
+
+int posEx(QStringView subStr, QStringView s, int offset)
+{
+    if (offset <= 0 || offset > s.size()) {
+        return 0;
+    }
+    const qsizetype i = s.indexOf(subStr, offset - 1);
+    return i < 0 ? 0 : int(i + 1);
+}
+
+QList<QStringView> splitFields(QStringView line)
+{
+    QList<QStringView> fields;
+    const int n = int(line.size());
+    int start = 1;
+    while (start <= n) {
+        int p = posEx(u",", line, start);
+        if (p == 0) {
+            p = n + 1;
+        }
+        fields.append(line.mid(start - 1, p - start));
+        start = p + 1;
+    }
+    return fields;
+}
+
+QByteArray encodeDataFile(QByteArrayView bytes)
+{
+    const QByteArray b64 = QByteArray(bytes.data(), bytes.size()).toBase64();
+    QByteArray out;
+    out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
+    for (qsizetype i = 0; i < b64.size(); i += 76) {
+        const qsizetype len = std::min<qsizetype>(76, b64.size() - i);
+        out.append(b64.constData() + i, len);
+        if (len == 76) {
+            out.append("\r\n");
+        }
+    }
+    return out;
+}
+
+void encryptAndSaveFile(const QString &inputFile, const QString &outputFile)
+{
+    const QByteArray input = readFileExclusive(inputFile);
+    writeFileExclusive(outputFile, encodeDataFile(input));
+}
+
+void processCSVFiles(const QString &directory)
+{
+    const QString outDir = directory.endsWith(QLatin1Char('/')) ? directory + QStringLiteral("Data")
+                                                                : directory + QStringLiteral("/Data");
+    if (!QFileInfo(directory).isDir()) {
+        return;
+    }
+    if (!QDir().mkpath(outDir)) {
+        return;
+    }
+    const QFileInfoList files = QDir(directory).entryInfoList({QStringLiteral("*.csv")}, QDir::Files);
+    for (const QFileInfo &fi : files) {
+        if (isFileInUse(fi.filePath())) {
+            continue;
+        }
+        QString name = fi.fileName();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0) {
+            name.truncate(dot);
+        }
+        try {
+            encryptAndSaveFile(fi.filePath(), outDir + QLatin1Char('/') + name + QStringLiteral(".dat"));
+        } catch (const std::exception &) {
+            // passed over silently, as the folder driver promises
+        }
+    }
+}
+
+bool isFileInUse(const QString &fileName)
+{
+    return !canOpenExclusive(fileName);
+}
+
+void debugDecryptedData(QByteArrayView data)
+{
+    QByteArray line = QStringLiteral("복호화된 데이터 (Hex): ").toUtf8();
+    static const char hex[] = "0123456789ABCDEF";
+    for (char c : data) {
+        const auto b = static_cast<unsigned char>(c);
+        line.append(hex[b >> 4]).append(hex[b & 15]).append(' ');
+    }
+    line.append('\n');
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace qv

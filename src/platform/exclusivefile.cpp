@@ -1,0 +1,133 @@
+#include "exclusivefile.h"
+
+#include "errors.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+class Fd
+{
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd); // also releases the lock
+        }
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+[[noreturn]] void raiseOpen(const QString &path, int err)
+{
+    if (err == EWOULDBLOCK) {
+        raise(QStringLiteral("Cannot open file \"%1\". The process cannot access the file "
+                             "because it is being used by another process")
+                  .arg(path));
+    }
+    raise(QStringLiteral("Cannot open file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+}
+
+int openLocked(const QString &path, int flags, int &err)
+{
+    const QByteArray native = QFile::encodeName(path);
+    int fd = ::open(native.constData(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        err = errno;
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        err = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+QByteArray readFileExclusive(const QString &path)
+{
+    int err = 0;
+    Fd fd(openLocked(path, O_RDONLY, err));
+    if (fd.get() < 0) {
+        raiseOpen(path, err);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        raiseOpen(path, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        raiseOpen(path, EISDIR);
+    }
+    QByteArray bytes;
+    bytes.resize(qsizetype(st.st_size));
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            raise(QStringLiteral("Read error on \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        if (n == 0) {
+            break; // the file shrank meanwhile
+        }
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+void writeFileExclusive(const QString &path, QByteArrayView bytes)
+{
+    int err = 0;
+    // Lock before truncating, so a file that another holder uses is not emptied.
+    Fd fd(openLocked(path, O_WRONLY | O_CREAT, err));
+    if (fd.get() < 0) {
+        raiseOpen(path, err);
+    }
+    if (::ftruncate(fd.get(), 0) != 0) {
+        raiseOpen(path, errno);
+    }
+    qsizetype put = 0;
+    while (put < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + put, size_t(bytes.size() - put));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            raise(QStringLiteral("Write error on \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        put += n;
+    }
+}
+
+bool canOpenExclusive(const QString &path)
+{
+    int err = 0;
+    const int fd = openLocked(path, O_RDONLY, err);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+} // namespace qv
