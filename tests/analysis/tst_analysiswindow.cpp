@@ -13,8 +13,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
-namespace
-{
+namespace {
 
 QString keyOf(const QDateTime &t)
 {
