@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -74,12 +75,15 @@ private Q_SLOTS:
     void setWritesTheFileNameAndRequestsOnlyMissingFiles();
     void loadFillsTheSourceGridFromTheDecodedFile();
     void missingFileLeavesTheGridResetAndSaysSo();
+    void undecodableFileFillsTheGridFromTheMemoAsItStands();
     void titleRowClickSortsTheGrid();
     void compareButtonsFillTheTargetGrids();
     void resultBuildsTheTotalTableAndRaisesTheCounter();
     void sellModeScrollsTheLast24RowsIntoView_data();
     void sellModeScrollsTheLast24RowsIntoView();
     void resetAllEmptiesTheNineGrids();
+    void reportMemosLetNothingBeCopied_data();
+    void reportMemosLetNothingBeCopied();
     void closingDeletesTheDataFilesAndEndsTheProgram_data();
     void closingDeletesTheDataFilesAndEndsTheProgram();
 
@@ -197,6 +201,22 @@ void AnalysisWindowTest::missingFileLeavesTheGridResetAndSaysSo()
     QCOMPARE(w.sgcpM1->grid().cell(1, 1), QString());
 }
 
+void AnalysisWindowTest::undecodableFileFillsTheGridFromTheMemoAsItStands()
+{
+    TfrmMain &w = *m_w;
+    loadSource(*m_box, w.DateTimePicker1, w.Button15, w.Button4, "B", QTime(9, 1),
+               {"090100,000001,A,1"});
+    qvtest::writeFile(m_box->dataDir() + "/bad.dat", "\xff\xfe not UTF-8");
+    w.edcp2->setText("bad.dat");
+    w.Button5->click();
+    const QStringList memo = w.Memo1->lines().toStringList();
+    QCOMPARE(memo.size(), 4); // the earlier file's two lines, the path, the error
+    QVERIFY(memo[3].startsWith("파일 로드 중 오류 발생: "));
+    QCOMPARE(w.sgcp2->grid().rowCount(), 4);
+    QCOMPARE(w.sgcp2->grid().colCount(), 4); // from the title line still in the memo
+    QCOMPARE(column(w.sgcp2, 0), (QStringList{"Time", "0901", memo[2].left(4), "파일 로"}));
+}
+
 void AnalysisWindowTest::titleRowClickSortsTheGrid()
 {
     TfrmMain &w = *m_w;
@@ -301,6 +321,40 @@ void AnalysisWindowTest::resetAllEmptiesTheNineGrids()
     QCOMPARE(w.pgMCnt, 5);
 }
 
+void AnalysisWindowTest::reportMemosLetNothingBeCopied_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("collapsed");
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+Shift+C") << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                  << false;
+    QTest::newRow("C alone") << int(Qt::Key_C) << int(Qt::NoModifier) << false;
+    QTest::newRow("Ctrl+A") << int(Qt::Key_A) << int(Qt::ControlModifier) << false;
+}
+
+void AnalysisWindowTest::reportMemosLetNothingBeCopied()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, collapsed);
+    for (qv::MemoView *memo : {m_w->mmCompResult, m_w->mmCompResultM}) {
+        memo->setPlainText("New Stocks:\n000001 - A (Occurrences: 1)");
+        QTextCursor c = memo->textCursor();
+        c.setPosition(4);
+        c.setPosition(20, QTextCursor::KeepAnchor);
+        memo->setTextCursor(c);
+        QTest::keyClick(memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(memo->textCursor().hasSelection(), !collapsed);
+        if (collapsed) {
+            QCOMPARE(memo->textCursor().position(), 4);
+        }
+        memo->setTextCursor(c);
+        QTest::mouseClick(memo->viewport(), Qt::RightButton);
+        QVERIFY(!memo->textCursor().hasSelection());
+    }
+}
+
 void AnalysisWindowTest::closingDeletesTheDataFilesAndEndsTheProgram_data()
 {
     QTest::addColumn<bool>("withFolder");
@@ -359,6 +413,17 @@ void AnalysisWindowTest::completePairReloadsOnceAndRaisesTheCounterByTwo()
     QCOMPARE(w.sgTargetB2->grid().rowCount(), 3); // both stocks of the first minute grew
     QCOMPARE(w.sgTargetB1->grid().rowCount(), 2); // one new stock
     QCOMPARE(w.sgTotalTarget->grid().rowCount(), 4);
+
+    // The sell picker plays no part in the check; the buy picker set back by
+    // hand brings the current minute back at the next tick.
+    w.DateTimePicker4->setDateTime(qvtest::today(9, 0));
+    QTest::qWait(350);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(w.pgMCnt, 2);
+    w.DateTimePicker2->setDateTime(qvtest::today(9, 0));
+    QTRY_COMPARE(w.pgMCnt, 4);
+    QCOMPARE(w.DateTimePicker4->dateTime(), qv::now());
 }
 
 void AnalysisWindowTest::loneBuyFileWaitsForItsSellFile()
