@@ -99,6 +99,17 @@ void BM_SortHH_5400(benchmark::State &state)
     }
 }
 
+void BM_SortHH_5400_Portable(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        qv::StringGrid g = wideTable();
+        state.ResumeTiming();
+        qv::sortHHPortable(g, 4);
+        benchmark::DoNotOptimize(g.cell(0, 1));
+    }
+}
+
 void BM_SortHH_5400_Literal(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -175,6 +186,7 @@ void BM_AutomaticReload_2700(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_SortHH_5400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortHH_5400_Portable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortHH_5400_Literal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TotalTable_2700x2700)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TotalTable_2700x2700_Literal)->Unit(benchmark::kMillisecond);
