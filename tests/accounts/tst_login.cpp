@@ -66,6 +66,9 @@ void LoginWindowTest::initTestCase()
 
 void LoginWindowTest::cleanupTestCase()
 {
+    if (m_db.port == 0) {
+        return;
+    }
     QVERIFY(qvtest::adminSql(m_db, "DELETE FROM Customer WHERE user_id IN ('kim01','lee02')").ok);
 }
 
@@ -272,7 +275,8 @@ void LoginWindowTest::unwritableFolderIsReportedAndLoginNotRun()
     // Not ticked: a key that cannot be removed is not reported, and the login runs.
     w->ckbID->setChecked(false);
     login("kim01", "1234");
-    QCOMPARE(m_fx->messages.errors().size(), 1);
+    QCOMPARE(m_fx->messages.errors().filter("Unable to write").size(), 1);
+    QVERIFY(m_fx->messages.messages().isEmpty());
     QVERIFY(frmMain);
 }
 

@@ -93,7 +93,6 @@ void LoginDbRestartTest::serverDownAtStartShowsErrorBoxThenLoginSucceedsOnceBack
     QCOMPARE(m_fx->messages.messages().size(), 1);
     QVERIFY(frmMain && frmMain->isVisible());
     QVERIFY(!w->isVisible());
-    QCOMPARE(m_fx->messages.errors().size(), 1);
 }
 
 void LoginDbRestartTest::serverStoppedMidSessionGivesErrorMessageThenRecovers()

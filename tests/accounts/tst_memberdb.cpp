@@ -41,6 +41,9 @@ void MemberDbTest::initTestCase()
 
 void MemberDbTest::cleanupTestCase()
 {
+    if (m_db.port == 0) {
+        return;
+    }
     QVERIFY(qvtest::adminSql(m_db, "DELETE FROM Customer WHERE user_id IN ('mdb01','mdb02','mdb03')").ok);
     QVERIFY(qvtest::adminSql(m_db, "DELETE FROM AuthLog WHERE IPAddress LIKE 'MDB-%'").ok);
 }
