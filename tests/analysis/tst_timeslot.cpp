@@ -8,6 +8,8 @@ class TimeSlotTest : public QObject
 private Q_SLOTS:
     void keyCutsSecondsNotRounds_data();
     void keyCutsSecondsNotRounds();
+    void formatsDateTimeSpecifiers_data();
+    void formatsDateTimeSpecifiers();
     void fileNamesJoinSideKeyAndExtension();
     void windowCoversTradingDaySoFar_data();
     void windowCoversTradingDaySoFar();
@@ -29,6 +31,30 @@ void TimeSlotTest::keyCutsSecondsNotRounds()
     QFETCH(QDateTime, time);
     QFETCH(QString, key);
     QCOMPARE(qv::timeSlotKey(time), key);
+    QCOMPARE(qv::timeSlotKey(time, qv::kTimeSlotFormatMM), key);
+    QCOMPARE(qv::timeSlotKey(time, qv::kTimeSlotFormatNN), key);
+}
+
+void TimeSlotTest::formatsDateTimeSpecifiers_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    // 5 March 2025, 09:07:04
+    QTest::newRow("mm after hour is minute") << "YYYYMMDD_HHMM" << "20250305_0907";
+    QTest::newRow("nn is minute") << "YYYYMMDD_HHNN" << "20250305_0907";
+    QTest::newRow("lower case") << "yyyymmdd_hhnn" << "20250305_0907";
+    QTest::newRow("separator between hour and mm") << "hh:mm:ss" << "09:07:04";
+    QTest::newRow("letter between hour and mm") << "HH x MM" << "09 x 03";
+    QTest::newRow("mm before hour is month") << "MM HH" << "03 09";
+    QTest::newRow("single letters without leading zero") << "y-m-d h:n:s" << "25-3-5 9:7:4";
+    QTest::newRow("other characters copied") << "B_YYYY-x!" << "B_2025-x!";
+}
+
+void TimeSlotTest::formatsDateTimeSpecifiers()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    QCOMPARE(qv::formatDateTime(format, QDateTime(QDate(2025, 3, 5), QTime(9, 7, 4))), text);
 }
 
 void TimeSlotTest::fileNamesJoinSideKeyAndExtension()
