@@ -43,8 +43,16 @@ bool KeyPressFilter::eventFilter(QObject *watched, QEvent *event)
             code == Qt::Key_Delete) {
             return false;
         }
-        const QString text = filtered(key->text());
-        if (text == key->text()) {
+        QString typed = key->text();
+        // Control-letter combinations arrive as their control character
+        // (Ctrl+V as U+0016), whichever text the platform plugin attached.
+        if (typed.size() == 1 && (key->modifiers() & Qt::ControlModifier) &&
+            !(key->modifiers() & Qt::AltModifier) && code >= Qt::Key_At &&
+            code <= Qt::Key_Underscore) {
+            typed = QChar(char16_t(code - Qt::Key_At));
+        }
+        const QString text = filtered(typed);
+        if (text == typed) {
             return false;
         }
         if (text.isEmpty()) {
