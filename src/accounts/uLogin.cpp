@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include <algorithm>
+
 TfrmLogin *frmLogin = nullptr;
 
 namespace {
