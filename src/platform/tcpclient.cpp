@@ -40,6 +40,8 @@ void TcpClient::connectTo(const QString &host, quint16 port)
 {
     QMutexLocker lock(&m_mutex);
     closeLocked();
+    m_input.clear();
+    m_inputPos = 0;
 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -66,6 +68,7 @@ void TcpClient::connectTo(const QString &host, quint16 port)
         } while (r != 0 && errno == EINTR);
         if (r == 0) {
             m_fd = fd;
+            m_open = true;
             break;
         }
         lastError = errno;
@@ -91,13 +94,24 @@ void TcpClient::closeLocked()
         ::close(m_fd);
         m_fd = -1;
     }
+    m_open = false;
+}
+
+void TcpClient::markClosedLocked()
+{
+    // The descriptor stays until disconnect(), so a write waiting on it on the
+    // window thread never sees it closed and its number reused.
+    if (m_open) {
+        ::shutdown(m_fd, SHUT_RDWR);
+        m_open = false;
+    }
 }
 
 bool TcpClient::connected()
 {
     QMutexLocker lock(&m_mutex);
     qsizetype pulled = 0;
-    while (m_fd >= 0 && pulled < kPullLimit) {
+    while (m_open && pulled < kPullLimit) {
         char chunk[kRecvChunk];
         const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n > 0) {
@@ -111,9 +125,9 @@ bool TcpClient::connected()
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             break;
         }
-        closeLocked(); // 0: the peer closed; otherwise the connection broke
+        markClosedLocked(); // 0: the peer closed; otherwise the connection broke
     }
-    return m_fd >= 0 || buffered() > 0;
+    return m_open || buffered() > 0;
 }
 
 bool TcpClient::inputBufferIsEmpty() const
@@ -125,27 +139,39 @@ bool TcpClient::inputBufferIsEmpty() const
 void TcpClient::write(QByteArrayView bytes)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_fd < 0) {
-        raiseNotConnected();
-    }
     qsizetype put = 0;
     while (put < bytes.size()) {
-        const ssize_t n = ::send(m_fd, bytes.data() + put, size_t(bytes.size() - put), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int err = errno;
-            closeLocked();
-            raise(QStringLiteral("Write failed: %1").arg(systemText(err)));
+        if (!m_open) {
+            raiseNotConnected();
         }
-        put += n;
+        const ssize_t n =
+            ::send(m_fd, bytes.data() + put, size_t(bytes.size() - put), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            put += n;
+            continue;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Wait for room without the lock: the polling thread must go on
+            // taking replies in, or a peer that waits for us to read before it
+            // reads again would never make room.
+            pollfd p{m_fd, POLLOUT, 0};
+            lock.unlock();
+            ::poll(&p, 1, 100);
+            lock.relock();
+            continue;
+        }
+        const int err = errno;
+        markClosedLocked();
+        raise(QStringLiteral("Write failed: %1").arg(systemText(err)));
     }
 }
 
 void TcpClient::fillLocked()
 {
-    if (m_fd < 0) {
+    if (!m_open) {
         raiseClosedLocked();
     }
     pollfd p{m_fd, POLLIN, 0};
@@ -165,12 +191,12 @@ void TcpClient::fillLocked()
         n = ::recv(m_fd, chunk, sizeof chunk, 0);
     } while (n < 0 && errno == EINTR);
     if (n == 0) {
-        closeLocked();
+        markClosedLocked();
         raiseClosedLocked();
     }
     if (n < 0) {
         const int err = errno;
-        closeLocked();
+        markClosedLocked();
         raise(QStringLiteral("Read failed: %1").arg(systemText(err)));
     }
     m_input.append(chunk, n);

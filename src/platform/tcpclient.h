@@ -12,10 +12,12 @@ namespace qv {
 // A blocking TCP client with a private input buffer, offering the few
 // operations the receiver needs. Failures raise qv::Error with a readable text.
 //
-// Threads: every operation takes one internal mutex, so connected() and
-// inputBufferIsEmpty() may run on one thread while write() runs on another.
-// readExact() holds the mutex while it waits; the receiver only reads while its
-// polling task is parked in a synchronised call, so nothing waits behind it.
+// Threads: connectTo, disconnect, write and readExact belong to one thread
+// (the window thread); connected() and inputBufferIsEmpty() may run on another
+// thread at the same time. An internal mutex guards the socket and the input
+// buffer. write() lets go of it while it waits for room to send, so the polling
+// thread keeps taking replies in; readExact() keeps it while it waits, since the
+// receiver reads only while its polling task is parked in a synchronised call.
 class TcpClient
 {
 public:
@@ -54,6 +56,7 @@ public:
 private:
     qsizetype buffered() const { return m_input.size() - m_inputPos; }
     void closeLocked();
+    void markClosedLocked(); // the connection ended; the descriptor stays until disconnect()
     // Waits for bytes and appends them to the input buffer; raises on time-out,
     // peer close or error.
     void fillLocked();
@@ -61,6 +64,7 @@ private:
 
     mutable QMutex m_mutex;
     int m_fd = -1;
+    bool m_open = false;
     QByteArray m_input; // received bytes not yet read start at m_inputPos
     qsizetype m_inputPos = 0;
     std::atomic<int> m_readTimeoutMs{10000};

@@ -4,6 +4,8 @@
 #include "platform/tcpclient.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <atomic>
@@ -22,6 +24,7 @@ private Q_SLOTS:
     void readFailsWhenPeerClosesShort();
     void connectedStaysTrueWhileReceivedBytesWait();
     void writeOnOneThreadDuringConnectedTestOnAnother();
+    void writeWaitingForRoomLetsTheConnectedTestTakeRepliesIn();
 };
 
 namespace {
@@ -161,6 +164,43 @@ void TcpClientTest::writeOnOneThreadDuringConnectedTestOnAnother()
     QByteArray replies(30, '\0');
     client.readExact(replies.data(), 30); // reply0 reply500 reply1000 reply1500
     QCOMPARE(replies, QByteArray("reply0reply500reply1000reply1500").first(30));
+}
+
+void TcpClientTest::writeWaitingForRoomLetsTheConnectedTestTakeRepliesIn()
+{
+    // A peer that sends replies but reads no requests: the writer fills the
+    // socket buffers and waits, while the other thread must still pull replies.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    qv::TcpClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), server.serverPort());
+    QVERIFY(server.waitForNewConnection(5000));
+    QTcpSocket *peer = server.nextPendingConnection();
+
+    std::atomic<bool> writerDone{false};
+    QString writeError;
+    std::thread writer([&] {
+        writeError = raisedText([&] { client.write(QByteArray(64 * 1024 * 1024, 'r')); });
+        writerDone.store(true);
+    });
+    QThread::msleep(200);
+    QVERIFY(!writerDone.load()); // still waiting for room
+
+    peer->write("reply");
+    QVERIFY(peer->waitForBytesWritten(5000));
+    QElapsedTimer timer;
+    timer.start();
+    while (client.inputBufferIsEmpty() && timer.elapsed() < 5000) {
+        QVERIFY(client.connected());
+    }
+    QVERIFY(timer.elapsed() < 2000);
+
+    peer->abort(); // the waiting write now fails
+    writer.join();
+    QVERIFY2(writeError.startsWith(QStringLiteral("Write failed: ")), qPrintable(writeError));
+    char reply[5];
+    client.readExact(reply, 5);
+    QCOMPARE(QByteArray(reply, 5), QByteArray("reply"));
 }
 
 QTEST_GUILESS_MAIN(TcpClientTest)
