@@ -50,10 +50,11 @@ TfrmReceive::~TfrmReceive()
     }
     // The task may be waiting in a synchronised call for this (the window)
     // thread: deliver such calls while waiting; they see m_stopping and return.
-    while (!m_taskEnded.tryAcquire(1, 5)) {
+    while (m_taskRunning.load()) {
         if (auto *app = QCoreApplication::instance()) {
             QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
         }
+        QThread::msleep(1);
     }
 }
 
@@ -132,8 +133,7 @@ void TfrmReceive::ReceiverLoop()
     if (!m_stopping.load()) {
         qv::syncCall([this] { OnReceiverStopped(); });
     }
-    m_taskRunning.store(false);
-    m_taskEnded.release();
+    m_taskRunning.store(false); // the task's last touch of the window
 }
 
 void TfrmReceive::OnReceiverError(const QString &) {}

@@ -2,7 +2,6 @@
 
 #include "platform/tcpclient.h"
 
-#include <QSemaphore>
 #include <QWidget>
 
 #include <atomic>
@@ -55,7 +54,6 @@ private:
 
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_taskRunning{false};
-    QSemaphore m_taskEnded;
     // Set when a failed request has been reported; cleared by a request that
     // succeeds, so a connection that stays down is reported once.
     bool m_requestFailureShown = false;
