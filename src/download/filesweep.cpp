@@ -64,8 +64,9 @@ void deleteAllFilesInDirectory(const QString &folder,
         return;
     }
     for (const QString &name : names) {
-        const QString path = folder.endsWith(QLatin1Char('/')) ? QString(folder + name)
-                                                               : QString(folder + QLatin1Char('/') + name);
+        const QString path = folder.endsWith(QLatin1Char('/'))
+                                 ? QString(folder + name)
+                                 : QString(folder + QLatin1Char('/') + name);
         if (!QFileInfo::exists(path)) {
             continue;
         }

@@ -248,7 +248,8 @@ void TfrmReceive::SendAllFilesInDirectory(const QString &folder)
                 qv::raise(file.errorString());
             }
         } catch (const std::exception &e) {
-            qv::showMessage(QStringLiteral("Error sending file: %1, Error: %2").arg(path, qv::errorText(e)));
+            qv::showMessage(
+                QStringLiteral("Error sending file: %1, Error: %2").arg(path, qv::errorText(e)));
         }
     }
     qv::showMessage(QStringLiteral("All files in the directory have been sent and deleted."));

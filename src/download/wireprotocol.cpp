@@ -34,7 +34,8 @@ bool isPlainFileName(const QString &name)
         return false;
     }
     for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32 || c.unicode() == 127) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32 ||
+            c.unicode() == 127) {
             return false;
         }
     }
@@ -55,7 +56,8 @@ qint64 decodeSize(QByteArrayView field)
 
 QByteArray fileReply(const QString &name, QByteArrayView content)
 {
-    return QByteArray(kFileTag) + encodeNameField(name) + encodeSize(content.size()) + content.toByteArray();
+    return QByteArray(kFileTag) + encodeNameField(name) + encodeSize(content.size()) +
+           content.toByteArray();
 }
 
 QByteArray errorReply()

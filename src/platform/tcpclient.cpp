@@ -76,7 +76,10 @@ void TcpClient::connectTo(const QString &host, quint16 port)
     }
     ::freeaddrinfo(found);
     if (m_fd < 0) {
-        raise(QStringLiteral("Could not connect to %1:%2: %3").arg(host).arg(port).arg(systemText(lastError)));
+        raise(QStringLiteral("Could not connect to %1:%2: %3")
+                  .arg(host)
+                  .arg(port)
+                  .arg(systemText(lastError)));
     }
 }
 
@@ -144,8 +147,8 @@ void TcpClient::write(QByteArrayView bytes)
         if (!m_open) {
             raiseNotConnected();
         }
-        const ssize_t n =
-            ::send(m_fd, bytes.data() + put, size_t(bytes.size() - put), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n = ::send(m_fd, bytes.data() + put, size_t(bytes.size() - put),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) {
             put += n;
             continue;

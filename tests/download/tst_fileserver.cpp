@@ -40,10 +40,12 @@ void FileServerTest::initTestCase()
     qvtest::writeFile(m_root + QStringLiteral("/한글.dat"), "hangul");
     qvtest::writeFile(m_root + QStringLiteral("/sub/inner.dat"), "inner");
     qvtest::writeFile(m_dir.filePath(QStringLiteral("secret.dat")), "secret");
-    QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("secret.dat")), m_root + QStringLiteral("/link.dat")));
+    QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("secret.dat")),
+                        m_root + QStringLiteral("/link.dat")));
 
-    m_server.start(QStringLiteral(QUORVENT_FILESERVER),
-                   {QStringLiteral("--root"), m_root, QStringLiteral("--port"), QStringLiteral("0")});
+    m_server.start(
+        QStringLiteral(QUORVENT_FILESERVER),
+        {QStringLiteral("--root"), m_root, QStringLiteral("--port"), QStringLiteral("0")});
     QVERIFY(m_server.waitForStarted());
     QVERIFY(m_server.waitForReadyRead(5000));
     m_port = quint16(m_server.readLine().trimmed().toUInt());
@@ -75,7 +77,8 @@ void FileServerTest::answersEachRequest_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content"); // null: "[ERRO]" expected
-    QTest::newRow("file in the folder") << QStringLiteral("B20250305_0910.dat") << QByteArray(5000, 'b');
+    QTest::newRow("file in the folder")
+        << QStringLiteral("B20250305_0910.dat") << QByteArray(5000, 'b');
     QTest::newRow("hangul name") << QStringLiteral("한글.dat") << QByteArray("hangul");
     QTest::newRow("missing file") << QStringLiteral("S20250305_0910.dat") << QByteArray();
     QTest::newRow("parent folder") << QStringLiteral("../secret.dat") << QByteArray();
@@ -93,7 +96,8 @@ void FileServerTest::answersEachRequest()
     qv::TcpClient client;
     client.setReadTimeout(5000);
     client.connectTo(QStringLiteral("127.0.0.1"), m_port);
-    const QByteArray expected = content.isNull() ? wire::errorReply() : wire::fileReply(name, content);
+    const QByteArray expected =
+        content.isNull() ? wire::errorReply() : wire::fileReply(name, content);
     QCOMPARE(ask(client, name), expected);
 }
 
@@ -102,7 +106,8 @@ void FileServerTest::answersRequestsThatArriveTogetherInOrder()
     qv::TcpClient client;
     client.setReadTimeout(5000);
     client.connectTo(QStringLiteral("127.0.0.1"), m_port);
-    client.write(QByteArray(QByteArray(wire::kRequestTag) + wire::encodeNameField(QStringLiteral("missing.dat")) +
+    client.write(QByteArray(QByteArray(wire::kRequestTag) +
+                            wire::encodeNameField(QStringLiteral("missing.dat")) +
                             wire::kRequestTag + wire::encodeNameField(QStringLiteral("한글.dat"))));
     QByteArray replies(262 + 270 + 6, Qt::Uninitialized);
     client.readExact(replies.data(), replies.size());

@@ -42,8 +42,10 @@ void FileSweepTest::deletesEveryFileDirectlyInTheFolder()
 
     QStringList lines = sweep(folder);
     lines.sort();
-    QCOMPARE(lines, (QStringList{folder + QStringLiteral("/a.dat 삭제 성공"), folder + QStringLiteral("/b.dat 삭제 성공")}));
-    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("sub")});
+    QCOMPARE(lines, (QStringList{folder + QStringLiteral("/a.dat 삭제 성공"),
+                                 folder + QStringLiteral("/b.dat 삭제 성공")}));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("sub")});
     QVERIFY(QFile::exists(folder + QStringLiteral("/sub/c.dat")));
 }
 

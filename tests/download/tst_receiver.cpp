@@ -46,7 +46,8 @@ QByteArray request(const QByteArray &field)
 
 QStringList dataFolderEntries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 // A receiver window connected to a scripted peer, in a sandboxed program and
@@ -65,7 +66,10 @@ struct Rig {
     }
     ~Rig() { frmReceive = nullptr; }
 
-    QString dataPath(const QString &name) const { return sandbox.dataDir() + QLatin1Char('/') + name; }
+    QString dataPath(const QString &name) const
+    {
+        return sandbox.dataDir() + QLatin1Char('/') + name;
+    }
 
     // Replies are handled in order: once a reply sent after the others has been
     // stored, the ones before it are done. The marker file is removed again.
@@ -105,6 +109,7 @@ private Q_SLOTS:
     void unknownTagClosesConnectionQuietly();
     void peerCloseEndsTaskQuietlyAndLaterRequestsReportOnce();
     void unreachableServerAtStartGivesOneErrorBoxAndNoTask();
+    void closingWindowDisconnects();
     void destroyingWindowStopsTaskBeforeConnectionGoes();
     void sendAllRequestsEveryFileByPathAndDeletesIt();
     void sendAllReportsMissingFolder();
@@ -117,15 +122,20 @@ void ReceiverTest::requestIsByteExact_data()
     QTest::addColumn<QByteArray>("field");
     const QByteArray zeros(256, '\0');
     QTest::newRow("18 ascii characters and 238 zero bytes")
-        << QStringLiteral("B20250305_0910.dat") << QByteArray(QByteArray("B20250305_0910.dat") + zeros.first(238));
+        << QStringLiteral("B20250305_0910.dat")
+        << QByteArray(QByteArray("B20250305_0910.dat") + zeros.first(238));
     QTest::newRow("300 bytes cut to 256") << QString(300, QLatin1Char('A')) << QByteArray(256, 'A');
-    QTest::newRow("exactly 256 bytes, no zero byte") << QString(256, QLatin1Char('b')) << QByteArray(256, 'b');
+    QTest::newRow("exactly 256 bytes, no zero byte")
+        << QString(256, QLatin1Char('b')) << QByteArray(256, 'b');
     const QByteArray hangul = QStringLiteral("매수20250305.dat").toUtf8();
-    QTest::newRow("hangul as utf-8") << QStringLiteral("매수20250305.dat") << QByteArray(hangul + zeros.first(256 - hangul.size()));
+    QTest::newRow("hangul as utf-8") << QStringLiteral("매수20250305.dat")
+                                     << QByteArray(hangul + zeros.first(256 - hangul.size()));
     // "한" is ED 95 9C: the cut falls after its first byte.
-    QTest::newRow("cut inside a character") << QString(QString(255, QLatin1Char('a')) + QStringLiteral("한"))
-                                            << QByteArray(QByteArray(255, 'a') + "\xED");
-    QTest::newRow("blanks are not trimmed") << QStringLiteral(" a ") << QByteArray(QByteArray(" a ") + zeros.first(253));
+    QTest::newRow("cut inside a character")
+        << QString(QString(255, QLatin1Char('a')) + QStringLiteral("한"))
+        << QByteArray(QByteArray(255, 'a') + "\xED");
+    QTest::newRow("blanks are not trimmed")
+        << QStringLiteral(" a ") << QByteArray(QByteArray(" a ") + zeros.first(253));
 }
 
 void ReceiverTest::requestIsByteExact()
@@ -151,7 +161,8 @@ void ReceiverTest::emptyNameIsRefusedAndNothingIsWritten()
     QCOMPARE(rig.messages.messages(), QStringList{QStringLiteral("Please enter a file name.")});
     RequestDataFile(QStringLiteral("S20250305_0910.dat"), nullptr);
     QVERIFY(rig.peer.waitForReceived(262));
-    QCOMPARE(rig.peer.received(), request(wire::encodeNameField(QStringLiteral("S20250305_0910.dat"))));
+    QCOMPARE(rig.peer.received(),
+             request(wire::encodeNameField(QStringLiteral("S20250305_0910.dat"))));
 }
 
 void ReceiverTest::fileReplyIsStored_data()
@@ -166,18 +177,22 @@ void ReceiverTest::fileReplyIsStored_data()
         big[i] = char(i * 7 + 3);
     }
     const QByteArray name = "B20250305_0910.dat";
-    QTest::newRow("size 0 creates an empty file") << name << QString::fromLatin1(name) << QByteArray("") << QByteArray();
+    QTest::newRow("size 0 creates an empty file")
+        << name << QString::fromLatin1(name) << QByteArray("") << QByteArray();
     QTest::newRow("size 0 empties an existing file")
         << name << QString::fromLatin1(name) << QByteArray("") << QByteArray("old content");
-    QTest::newRow("size 4096, one chunk") << name << QString::fromLatin1(name) << big.first(4096) << QByteArray();
-    QTest::newRow("size 4097, two chunks") << name << QString::fromLatin1(name) << big << QByteArray();
+    QTest::newRow("size 4096, one chunk")
+        << name << QString::fromLatin1(name) << big.first(4096) << QByteArray();
+    QTest::newRow("size 4097, two chunks")
+        << name << QString::fromLatin1(name) << big << QByteArray();
     QTest::newRow("existing file replaced")
         << name << QString::fromLatin1(name) << QByteArray("new") << QByteArray(5000, 'o');
     QTest::newRow("blanks and control characters trimmed from both ends")
-        << QByteArray(" \t\x01\x1f" + name + "  \r\n") << QString::fromLatin1(name) << QByteArray("abc")
-        << QByteArray();
-    QTest::newRow("hangul name") << QStringLiteral("매도 파일.dat").toUtf8() << QStringLiteral("매도 파일.dat")
-                                 << QByteArray("abc") << QByteArray();
+        << QByteArray(" \t\x01\x1f" + name + "  \r\n") << QString::fromLatin1(name)
+        << QByteArray("abc") << QByteArray();
+    QTest::newRow("hangul name") << QStringLiteral("매도 파일.dat").toUtf8()
+                                 << QStringLiteral("매도 파일.dat") << QByteArray("abc")
+                                 << QByteArray();
 }
 
 void ReceiverTest::fileReplyIsStored()
@@ -194,7 +209,8 @@ void ReceiverTest::fileReplyIsStored()
     QVERIFY(rig.settle());
     QVERIFY(QFile::exists(rig.dataPath(stored)));
     QCOMPARE(qvtest::readFile(rig.dataPath(stored)), content);
-    QCOMPARE(dataFolderEntries(rig.sandbox.dataDir()), QStringList{stored}); // no temporary file left
+    QCOMPARE(dataFolderEntries(rig.sandbox.dataDir()),
+             QStringList{stored}); // no temporary file left
     QVERIFY(rig.messages.entries().isEmpty());
 }
 
@@ -204,7 +220,10 @@ void ReceiverTest::missingDataFolderIsCreatedWithParents()
     const QString programDir = rig.sandbox.filePath(QStringLiteral("not/yet/here"));
     qv::setProgramDir(programDir);
     rig.peer.send(wire::fileReply(QStringLiteral("S20250305_0911.dat"), "content"));
-    QTRY_COMPARE(qvtest::readFile(programDir + QStringLiteral("/Data/S20250305_0911.dat")), QByteArray("content"));
+    QTRY_COMPARE(qvtest::readFile(programDir + QStringLiteral("/Data/S20250305_0911.dat")),
+                 QByteArray("content"));
+    QVERIFY(!QFileInfo::exists(
+        QStringLiteral("./Data"))); // beside the program, not in the working folder
     QVERIFY(rig.messages.entries().isEmpty());
 }
 
@@ -214,7 +233,8 @@ void ReceiverTest::errorReplyConsumesExactly262BytesAndShowsNothing()
     // The error body looks like the start of a reply; a reader that took one
     // byte too few or too many would lose the file reply behind it.
     QByteArray body = rawFileReply("trap.dat", "x").first(256);
-    rig.peer.send(QByteArray(wire::kErrorTag) + body + wire::fileReply(QStringLiteral("after.dat"), "ok"));
+    rig.peer.send(QByteArray(wire::kErrorTag) + body +
+                  wire::fileReply(QStringLiteral("after.dat"), "ok"));
     QVERIFY(rig.settle());
     QCOMPARE(dataFolderEntries(rig.sandbox.dataDir()), QStringList{QStringLiteral("after.dat")});
     QCOMPARE(qvtest::readFile(rig.dataPath(QStringLiteral("after.dat"))), QByteArray("ok"));
@@ -228,8 +248,10 @@ void ReceiverTest::twoRepliesArrivingTogetherAreBothStored()
     QVERIFY(rig.peer.waitForClient());
     rig.peer.send(wire::fileReply(QStringLiteral("B20250305_0912.dat"), QByteArray(5000, 'b')) +
                   wire::fileReply(QStringLiteral("S20250305_0912.dat"), QByteArray(10, 's')));
-    QTRY_COMPARE(qvtest::readFile(rig.dataPath(QStringLiteral("S20250305_0912.dat"))), QByteArray(10, 's'));
-    QCOMPARE(qvtest::readFile(rig.dataPath(QStringLiteral("B20250305_0912.dat"))), QByteArray(5000, 'b'));
+    QTRY_COMPARE(qvtest::readFile(rig.dataPath(QStringLiteral("S20250305_0912.dat"))),
+                 QByteArray(10, 's'));
+    QCOMPARE(qvtest::readFile(rig.dataPath(QStringLiteral("B20250305_0912.dat"))),
+             QByteArray(5000, 'b'));
 }
 
 void ReceiverTest::unsafeReplyNameWritesNothingAndKeepsStreamInStep_data()
@@ -237,13 +259,19 @@ void ReceiverTest::unsafeReplyNameWritesNothingAndKeepsStreamInStep_data()
     QTest::addColumn<QByteArray>("nameField");
     QTest::addColumn<QString>("outside"); // where the file must not appear, relative to the sandbox
     QTest::newRow("parent folder") << QByteArray("../escape.dat") << QStringLiteral("escape.dat");
-    QTest::newRow("two levels up") << QByteArray("../../escape.dat") << QStringLiteral("../escape.dat");
-    QTest::newRow("subfolder") << QByteArray("sub/escape.dat") << QStringLiteral("Data/sub/escape.dat");
-    QTest::newRow("backslash") << QByteArray("..\\escape.dat") << QStringLiteral("Data/..\\escape.dat");
+    QTest::newRow("two levels up")
+        << QByteArray("../../escape.dat") << QStringLiteral("../escape.dat");
+    QTest::newRow("subfolder") << QByteArray("sub/escape.dat")
+                               << QStringLiteral("Data/sub/escape.dat");
+    QTest::newRow("backslash") << QByteArray("..\\escape.dat")
+                               << QStringLiteral("Data/..\\escape.dat");
     QTest::newRow("dot dot") << QByteArray("..") << QStringLiteral("Data/..");
     QTest::newRow("dot") << QByteArray(".") << QStringLiteral("Data/.");
     QTest::newRow("empty after trimming") << QByteArray("  \t ") << QStringLiteral("Data");
-    QTest::newRow("control character inside") << QByteArray("a\x01" "b.dat") << QStringLiteral("Data/a\x01" "b.dat");
+    QTest::newRow("control character inside") << QByteArray("a\x01"
+                                                            "b.dat")
+                                              << QStringLiteral("Data/a\x01"
+                                                                "b.dat");
 }
 
 void ReceiverTest::unsafeReplyNameWritesNothingAndKeepsStreamInStep()
@@ -252,7 +280,8 @@ void ReceiverTest::unsafeReplyNameWritesNothingAndKeepsStreamInStep()
     QFETCH(QString, outside);
     Rig rig;
     QDir().mkpath(rig.sandbox.dataDir());
-    rig.peer.send(rawFileReply(nameField, QByteArray(4500, 'E')) + wire::fileReply(QStringLiteral("good.dat"), "good"));
+    rig.peer.send(rawFileReply(nameField, QByteArray(4500, 'E')) +
+                  wire::fileReply(QStringLiteral("good.dat"), "good"));
     QVERIFY(rig.settle());
     QCOMPARE(dataFolderEntries(rig.sandbox.dataDir()), QStringList{QStringLiteral("good.dat")});
     QCOMPARE(qvtest::readFile(rig.dataPath(QStringLiteral("good.dat"))), QByteArray("good"));
@@ -286,7 +315,8 @@ void ReceiverTest::storeFailureDrainsTheReplyAndReports()
     QTRY_COMPARE(rig.messages.entries().size(), 1);
     const QString text = rig.messages.messages().value(0);
     if (folderFails) {
-        QCOMPARE(text, QStringLiteral("Failed to create directory: ") + blocked + QStringLiteral("Data/"));
+        QCOMPARE(text, QStringLiteral("Failed to create directory: ") + blocked +
+                           QStringLiteral("Data/"));
     } else {
         QVERIFY2(text.startsWith(QStringLiteral("Error receiving file: ")), qPrintable(text));
     }
@@ -317,7 +347,8 @@ void ReceiverTest::stalledReplyTimesOutReportsOnceAndCloses()
     const QString name = QStringLiteral("B20250305_0915.dat");
     rig.peer.send(wire::fileReply(name, QByteArray(100, 'c')).first(270 + 10));
     QTRY_VERIFY(rig.peer.clientClosed());
-    QCOMPARE(rig.messages.messages(), QStringList{QStringLiteral("Error receiving file: Read timed out.")});
+    QCOMPARE(rig.messages.messages(),
+             QStringList{QStringLiteral("Error receiving file: Read timed out.")});
     QTRY_VERIFY(!rig.frm->receiverRunning());
     QVERIFY(!QFile::exists(rig.dataPath(name)));
     QCOMPARE(dataFolderEntries(rig.sandbox.dataDir()), QStringList());
@@ -344,7 +375,8 @@ void ReceiverTest::peerCloseEndsTaskQuietlyAndLaterRequestsReportOnce()
     for (int i = 0; i < 3; ++i) {
         RequestDataFile(QStringLiteral("B20250305_0916.dat"), nullptr);
     }
-    QCOMPARE(rig.messages.messages(), QStringList{QStringLiteral("Error sending file request: Not connected.")});
+    QCOMPARE(rig.messages.messages(),
+             QStringList{QStringLiteral("Error sending file request: Not connected.")});
 }
 
 void ReceiverTest::unreachableServerAtStartGivesOneErrorBoxAndNoTask()
@@ -355,17 +387,30 @@ void ReceiverTest::unreachableServerAtStartGivesOneErrorBoxAndNoTask()
     pointConfigAt(port);
     TfrmReceive frm;
     frmReceive = &frm;
-    QCOMPARE(messages.errors(),
-             QStringList{QStringLiteral("Could not connect to 127.0.0.1:%1: Connection refused").arg(port)});
+    QCOMPARE(
+        messages.errors(),
+        QStringList{
+            QStringLiteral("Could not connect to 127.0.0.1:%1: Connection refused").arg(port)});
     QVERIFY(messages.messages().isEmpty());
     QVERIFY(!frm.receiverRunning());
     QVERIFY(frm.isHidden());
     for (int i = 0; i < 5; ++i) {
         RequestDataFile(QStringLiteral("S20250305_0917.dat"), nullptr);
     }
-    QCOMPARE(messages.messages(), QStringList{QStringLiteral("Error sending file request: Not connected.")});
+    QCOMPARE(messages.messages(),
+             QStringList{QStringLiteral("Error sending file request: Not connected.")});
     QCOMPARE(messages.errors().size(), 1);
     frmReceive = nullptr;
+}
+
+void ReceiverTest::closingWindowDisconnects()
+{
+    Rig rig;
+    QVERIFY(rig.peer.waitForClient());
+    rig.frm->close();
+    QTRY_VERIFY(rig.peer.clientClosed());
+    QTRY_VERIFY(!rig.frm->receiverRunning());
+    QVERIFY(rig.messages.entries().isEmpty());
 }
 
 void ReceiverTest::destroyingWindowStopsTaskBeforeConnectionGoes()
@@ -410,7 +455,8 @@ void ReceiverTest::sendAllReportsMissingFolder()
 {
     Rig rig;
     rig.frm->Button2Click();
-    QCOMPARE(rig.messages.messages(), QStringList{QStringLiteral("Directory does not exist: ./Data")});
+    QCOMPARE(rig.messages.messages(),
+             QStringList{QStringLiteral("Directory does not exist: ./Data")});
 }
 
 void ReceiverTest::fileServerServesItsFolderEndToEnd()
@@ -442,7 +488,8 @@ void ReceiverTest::fileServerServesItsFolderEndToEnd()
         RequestDataFile(QStringLiteral("B20250305_0918.dat"), nullptr);
         const QString stored = sandbox.dataDir() + QStringLiteral("/B20250305_0918.dat");
         QTRY_COMPARE(qvtest::readFile(stored), content);
-        QCOMPARE(dataFolderEntries(sandbox.dataDir()), QStringList{QStringLiteral("B20250305_0918.dat")});
+        QCOMPARE(dataFolderEntries(sandbox.dataDir()),
+                 QStringList{QStringLiteral("B20250305_0918.dat")});
         QVERIFY(frm.receiverRunning());
         frmReceive = nullptr;
     }

@@ -21,7 +21,8 @@ namespace {
 
 QString keyAt(const QDateTime &t)
 {
-    return t.date().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') + t.time().toString(QStringLiteral("HHmm"));
+    return t.date().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
+           t.time().toString(QStringLiteral("HHmm"));
 }
 
 // Keys of count minutes from first on.
@@ -38,7 +39,8 @@ QStringList pairsOf(const QStringList &keys)
 {
     QStringList names;
     for (const QString &key : keys) {
-        names << QStringLiteral("B") + key + QStringLiteral(".dat") << QStringLiteral("S") + key + QStringLiteral(".dat");
+        names << QStringLiteral("B") + key + QStringLiteral(".dat")
+              << QStringLiteral("S") + key + QStringLiteral(".dat");
     }
     return names;
 }
@@ -74,14 +76,18 @@ struct Rig {
     }
 
     QStringList dateLines() const { return frm->mmDate->lines().toStringList(); }
-    void addDataFile(const QString &name) { qvtest::writeFile(sandbox.dataDir() + QLatin1Char('/') + name, "x"); }
+    void addDataFile(const QString &name)
+    {
+        qvtest::writeFile(sandbox.dataDir() + QLatin1Char('/') + name, "x");
+    }
 
     // The names requested since the last call, in order. A marker request
     // sent now tells when every earlier request has reached the peer.
     QStringList takeRequests()
     {
         RequestDataFile(QStringLiteral("marker"), nullptr);
-        const QByteArray marker = QByteArray(wire::kRequestTag) + wire::encodeNameField(QStringLiteral("marker"));
+        const QByteArray marker =
+            QByteArray(wire::kRequestTag) + wire::encodeNameField(QStringLiteral("marker"));
         QByteArray got;
         for (int i = 0; i < 1000; ++i) {
             got = peer.received();
@@ -158,16 +164,22 @@ void SchedulerTest::minutePassAsksForTheCurrentPair_data()
     QTest::addColumn<QStringList>("expected");
     const QDate today = QDate::currentDate();
     auto at = [today](int h, int m, int s) { return QDateTime(today, QTime(h, m, s)); };
-    QTest::newRow("before nine, the current minute") << at(8, 59, 30) << at(8, 59, 30) << QStringList{keyAt(at(8, 59, 0))};
-    QTest::newRow("09:00 from 09:00:00") << at(8, 59, 30) << at(9, 0, 0) << QStringList{keyAt(at(9, 0, 0))};
+    QTest::newRow("before nine, the current minute")
+        << at(8, 59, 30) << at(8, 59, 30) << QStringList{keyAt(at(8, 59, 0))};
+    QTest::newRow("09:00 from 09:00:00")
+        << at(8, 59, 30) << at(9, 0, 0) << QStringList{keyAt(at(9, 0, 0))};
     QTest::newRow("backlog minute left alone") << at(10, 5, 30) << at(10, 5, 59) << QStringList();
-    QTest::newRow("next minute from 10:06:00") << at(10, 5, 30) << at(10, 6, 0) << QStringList{keyAt(at(10, 6, 0))};
-    QTest::newRow("15:20 after a backlog to 15:19") << at(15, 19, 50) << at(15, 20, 59) << QStringList{keyAt(at(15, 20, 0))};
-    QTest::newRow("15:20 already in the backlog") << at(15, 20, 10) << at(15, 20, 50) << QStringList();
+    QTest::newRow("next minute from 10:06:00")
+        << at(10, 5, 30) << at(10, 6, 0) << QStringList{keyAt(at(10, 6, 0))};
+    QTest::newRow("15:20 after a backlog to 15:19")
+        << at(15, 19, 50) << at(15, 20, 59) << QStringList{keyAt(at(15, 20, 0))};
+    QTest::newRow("15:20 already in the backlog")
+        << at(15, 20, 10) << at(15, 20, 50) << QStringList();
     QTest::newRow("nothing from 15:21") << at(15, 19, 50) << at(15, 21, 0) << QStringList();
     QTest::newRow("nothing at 23:59") << at(15, 19, 50) << at(23, 59, 0) << QStringList();
     const QDateTime midnight(today.addDays(1), QTime(0, 0));
-    QTest::newRow("new day from midnight, no new backlog") << at(23, 59, 0) << midnight << QStringList{keyAt(midnight)};
+    QTest::newRow("new day from midnight, no new backlog")
+        << at(23, 59, 0) << midnight << QStringList{keyAt(midnight)};
 }
 
 void SchedulerTest::minutePassAsksForTheCurrentPair()
@@ -206,8 +218,9 @@ void SchedulerTest::presentFilesAreNotRequested()
         rig.addDataFile(QStringLiteral("S") + keys[0] + QStringLiteral(".dat"));
         rig.addDataFile(QStringLiteral("B") + keys[1] + QStringLiteral(".dat"));
         rig.frm->Timer6Timer();
-        QCOMPARE(rig.takeRequests(), (QStringList{QStringLiteral("B") + keys[0] + QStringLiteral(".dat"),
-                                                  QStringLiteral("S") + keys[1] + QStringLiteral(".dat")}));
+        QCOMPARE(rig.takeRequests(),
+                 (QStringList{QStringLiteral("B") + keys[0] + QStringLiteral(".dat"),
+                              QStringLiteral("S") + keys[1] + QStringLiteral(".dat")}));
     }
 }
 
@@ -295,7 +308,10 @@ void SchedulerTest::timersDriveThePassesFromCreation()
     QCOMPARE(rig.frm->Timer6->interval(), 100);
     QCOMPARE(rig.frm->Timer7->interval(), 100);
     QTRY_COMPARE(rig.frm->gOne, 1);
-    const QByteArray first = QByteArray(wire::kRequestTag) + wire::encodeNameField(QStringLiteral("B") + keyAt(rig.sandbox.clock().now()) + QStringLiteral(".dat"));
+    const QByteArray first =
+        QByteArray(wire::kRequestTag) +
+        wire::encodeNameField(QStringLiteral("B") + keyAt(rig.sandbox.clock().now()) +
+                              QStringLiteral(".dat"));
     QTRY_VERIFY(rig.peer.received().startsWith(first));
 }
 

@@ -46,7 +46,8 @@ void TcpClientTest::connectToClosedPortRaisesReadableError()
     qv::TcpClient client;
     const quint16 port = qvtest::closedPort();
     const QString text = raisedText([&] { client.connectTo(QStringLiteral("127.0.0.1"), port); });
-    QCOMPARE(text, QStringLiteral("Could not connect to 127.0.0.1:%1: Connection refused").arg(port));
+    QCOMPARE(text,
+             QStringLiteral("Could not connect to 127.0.0.1:%1: Connection refused").arg(port));
     QVERIFY(!client.connected());
 }
 
@@ -102,7 +103,8 @@ void TcpClientTest::readFailsWhenPeerClosesShort()
     peer.send("abc");
     peer.close();
     char buffer[8];
-    QCOMPARE(raisedText([&] { client.readExact(buffer, 8); }), QStringLiteral("Connection closed gracefully."));
+    QCOMPARE(raisedText([&] { client.readExact(buffer, 8); }),
+             QStringLiteral("Connection closed gracefully."));
     QVERIFY(!client.connected());
     QCOMPARE(raisedText([&] { client.write("x"); }), QStringLiteral("Not connected."));
 }

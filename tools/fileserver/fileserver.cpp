@@ -48,7 +48,8 @@ void FileServer::acceptConnections()
                     socket->abort();
                     return;
                 }
-                socket->write(reply(wire::decodeNameField(QByteArrayView(request).sliced(wire::kTagSize))));
+                socket->write(
+                    reply(wire::decodeNameField(QByteArrayView(request).sliced(wire::kTagSize))));
             }
         });
     }

@@ -12,7 +12,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Serves the files of a folder to the data file receiver."));
+    parser.setApplicationDescription(
+        QStringLiteral("Serves the files of a folder to the data file receiver."));
     parser.addHelpOption();
     const QCommandLineOption rootOption(QStringLiteral("root"), QStringLiteral("Folder to serve."),
                                         QStringLiteral("DIR"));
@@ -31,8 +32,8 @@ int main(int argc, char *argv[])
     }
     FileServer server(parser.value(rootOption));
     if (!server.listen(quint16(port))) {
-        std::fprintf(stderr, "cannot serve %s on port %u: %s\n", qPrintable(parser.value(rootOption)), port,
-                     qPrintable(server.errorString()));
+        std::fprintf(stderr, "cannot serve %s on port %u: %s\n",
+                     qPrintable(parser.value(rootOption)), port, qPrintable(server.errorString()));
         return 1;
     }
     std::printf("%u\n", unsigned(server.port()));
