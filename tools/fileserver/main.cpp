@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -29,6 +30,10 @@ int main(int argc, char *argv[])
     if (!parser.isSet(rootOption) || !portOk || port > 65535) {
         std::fprintf(stderr, "usage: quorvent_fileserver --root DIR [--port N]\n");
         return 2;
+    }
+    if (!QFileInfo(parser.value(rootOption)).isDir()) {
+        std::fprintf(stderr, "no such folder: %s\n", qPrintable(parser.value(rootOption)));
+        return 1;
     }
     FileServer server(parser.value(rootOption));
     if (!server.listen(quint16(port))) {
