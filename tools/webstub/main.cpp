@@ -4,7 +4,9 @@
 //   GET  /community/notice_check.asp  -> the notice text given with --notice
 //   GET  /community/notice.asp        -> a small notice page
 //   POST /messages/v4/send            -> 200, and prints the message it received
-// With --https-port, --cert and --key it serves the same over TLS as well.
+// Given --cert and --key, the same port also speaks HTTPS: a connection that
+// opens with a TLS handshake is served encrypted, so one "host:port" serves both
+// the plain notice check and the HTTPS pages.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -14,19 +16,16 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
-#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 #include <cstdio>
 
 namespace {
 
-struct Settings {
-    QByteArray noticeBody;
-};
+QByteArray g_noticeBody;
 
-void respond(QTcpSocket *s, int status, const QByteArray &contentType, const QByteArray &body)
+void respond(QSslSocket *s, int status, const QByteArray &contentType, const QByteArray &body)
 {
     const QByteArray reason = status == 200 ? "OK" : "Not Found";
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
@@ -37,7 +36,7 @@ void respond(QTcpSocket *s, int status, const QByteArray &contentType, const QBy
     s->disconnectFromHost();
 }
 
-void handle(QTcpSocket *s, const Settings &settings)
+void handle(QSslSocket *s)
 {
     // The request so far rides on the socket until it is whole.
     const QByteArray buf = s->property("request").toByteArray() + s->readAll();
@@ -62,7 +61,7 @@ void handle(QTcpSocket *s, const Settings &settings)
     const QByteArray body = buf.mid(headEnd + 4, length);
 
     if (method == "GET" && path == "/community/notice_check.asp") {
-        respond(s, 200, "text/plain; charset=utf-8", settings.noticeBody);
+        respond(s, 200, "text/plain; charset=utf-8", g_noticeBody);
     } else if (method == "GET" && path == "/community/notice.asp") {
         respond(s, 200, "text/html; charset=utf-8",
                 QStringLiteral("<html><body><h1>공지사항</h1><p>Demo notice.</p></body></html>").toUtf8());
@@ -77,15 +76,38 @@ void handle(QTcpSocket *s, const Settings &settings)
     }
 }
 
-void serve(QTcpServer *server, const Settings &settings)
+class Server : public QTcpServer
 {
-    QObject::connect(server, &QTcpServer::pendingConnectionAvailable, server, [server, &settings] {
-        while (QTcpSocket *s = server->nextPendingConnection()) {
-            QObject::connect(s, &QTcpSocket::readyRead, s, [s, &settings] { handle(s, settings); });
-            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+public:
+    explicit Server(QSslConfiguration tls, bool tlsEnabled) : m_tls(std::move(tls)), m_tlsEnabled(tlsEnabled) {}
+
+protected:
+    void incomingConnection(qintptr fd) override
+    {
+        auto *s = new QSslSocket(this);
+        if (!s->setSocketDescriptor(fd)) {
+            delete s;
+            return;
         }
-    });
-}
+        s->setSslConfiguration(m_tls);
+        connect(s, &QSslSocket::disconnected, s, &QObject::deleteLater);
+        connect(s, &QSslSocket::readyRead, s, [this, s] {
+            if (!s->property("decided").toBool()) {
+                s->setProperty("decided", true);
+                char first = 0;
+                if (m_tlsEnabled && s->peek(&first, 1) == 1 && first == 0x16) {
+                    s->startServerEncryption(); // readyRead follows with the decrypted request
+                    return;
+                }
+            }
+            handle(s);
+        });
+    }
+
+private:
+    QSslConfiguration m_tls;
+    bool m_tlsEnabled;
+};
 
 } // namespace
 
@@ -94,43 +116,31 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
     p.addHelpOption();
-    p.addOption({"port", "HTTP port on 127.0.0.1 (0: any free port).", "port", "0"});
-    p.addOption({"https-port", "HTTPS port on 127.0.0.1.", "port"});
+    p.addOption({"port", "Port on 127.0.0.1 (0: any free port).", "port", "0"});
     p.addOption({"cert", "PEM certificate for HTTPS.", "file"});
     p.addOption({"key", "PEM private key for HTTPS.", "file"});
     p.addOption({"notice", "Body of the notice check (EXISTS shows the notice).", "text", "EXISTS"});
     p.process(app);
+    g_noticeBody = p.value("notice").toUtf8();
 
-    static Settings settings;
-    settings.noticeBody = p.value("notice").toUtf8();
-
-    QTcpServer http;
-    if (!http.listen(QHostAddress::LocalHost, quint16(p.value("port").toUInt()))) {
-        std::fprintf(stderr, "cannot listen: %s\n", qPrintable(http.errorString()));
-        return 1;
-    }
-    serve(&http, settings);
-    std::printf("http %u\n", http.serverPort());
-
-    QSslServer https;
-    if (p.isSet("https-port")) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    const bool tlsEnabled = p.isSet("cert") && p.isSet("key");
+    if (tlsEnabled) {
         QFile certFile(p.value("cert"));
         QFile keyFile(p.value("key"));
         if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "cannot read certificate or key\n");
             return 1;
         }
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setLocalCertificate(QSslCertificate(&certFile, QSsl::Pem));
         tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
-        https.setSslConfiguration(tls);
-        if (!https.listen(QHostAddress::LocalHost, quint16(p.value("https-port").toUInt()))) {
-            std::fprintf(stderr, "cannot listen: %s\n", qPrintable(https.errorString()));
-            return 1;
-        }
-        serve(&https, settings);
-        std::printf("https %u\n", https.serverPort());
     }
+    Server server(tls, tlsEnabled);
+    if (!server.listen(QHostAddress::LocalHost, quint16(p.value("port").toUInt()))) {
+        std::fprintf(stderr, "cannot listen: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    std::printf("%u\n", unsigned(server.serverPort()));
     std::fflush(stdout);
     return app.exec();
 }
