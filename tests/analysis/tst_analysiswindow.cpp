@@ -1,6 +1,8 @@
 #include "analysis/Unit1.h"
 #include "analysis/datafile.h"
 #include "download/uClient.h"
+#include "platform/config.h"
+#include "platform/environment.h"
 #include "platform/memoview.h"
 #include "platform/messages.h"
 #include "platform/radiogroup.h"
@@ -9,6 +11,8 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTextCursor>
 #include <QThreadPool>
@@ -156,22 +160,41 @@ void AnalysisWindowTest::createdWithItsControlsAndDefaults()
 
 void AnalysisWindowTest::setWritesTheFileNameAndRequestsOnlyMissingFiles()
 {
-    TfrmReceive receiver;
-    frmReceive = &receiver;
-    TfrmMain &w = *m_w;
-    w.DateTimePicker1->setDateTime(qvtest::today(9, 10, 42));
-    receiver.edFileName->setText("untouched");
-    writeDataFile(*m_box, "B" + keyOf(qvtest::today(9, 10)) + ".dat", {});
-    w.Button15Click(w.Button15);
-    QCOMPARE(w.edcp1->text(), "B" + keyOf(qvtest::today(9, 10)) + ".dat");
-    QCOMPARE(receiver.edFileName->text(), QStringLiteral("untouched")); // present: no request
+    // A file server stand-in on a loopback port of the test's choosing: the
+    // receiver connects to it and the test reads the requests it gets.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const qv::Config oldConfig = qv::config();
+    qv::Config cfg = oldConfig;
+    cfg.fileServerPort = server.serverPort();
+    qv::setConfig(cfg);
+    {
+        TfrmReceive receiver;
+        frmReceive = &receiver;
+        QVERIFY(server.waitForNewConnection(5000));
+        QTcpSocket *peer = server.nextPendingConnection();
+        TfrmMain &w = *m_w;
 
-    w.DateTimePicker4->setDateTime(qvtest::today(9, 11));
-    w.Button23->click();
-    const QString sellName = "S" + keyOf(qvtest::today(9, 11)) + ".dat";
-    QCOMPARE(w.edcpM2->text(), sellName);
-    QCOMPARE(receiver.edFileName->text(), sellName); // missing: requested
-    frmReceive = nullptr;
+        w.DateTimePicker1->setDateTime(qvtest::today(9, 10, 42));
+        const QString buyName = "B" + keyOf(qvtest::today(9, 10)) + ".dat";
+        writeDataFile(*m_box, buyName, {});
+        w.Button15Click(w.Button15);
+        QCOMPARE(w.edcp1->text(), buyName);
+
+        w.DateTimePicker4->setDateTime(qvtest::today(9, 11));
+        w.Button23->click();
+        const QString sellName = "S" + keyOf(qvtest::today(9, 11)) + ".dat";
+        QCOMPARE(w.edcpM2->text(), sellName);
+
+        // Only the missing sell file was asked for.
+        QByteArray got;
+        QTRY_VERIFY((got += peer->readAll()).size() >= 6 + 256);
+        QCOMPARE(got.size(), 6 + 256);
+        QCOMPARE(got.left(6), QByteArray("[REQT]"));
+        QCOMPARE(got.mid(6, sellName.size()), sellName.toUtf8());
+        frmReceive = nullptr;
+    }
+    qv::setConfig(oldConfig);
 }
 
 void AnalysisWindowTest::loadFillsTheSourceGridFromTheDecodedFile()
