@@ -389,7 +389,9 @@ qsizetype base64DecodeInPlace(char *data, qsizetype size)
     return base64DecodeInPlaceScalar(data, size);
 }
 
-bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out)
+namespace {
+
+bool utf8ToUtf16(QByteArrayView bytes, QString &out, bool vectorRuns)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
@@ -398,8 +400,9 @@ bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out)
     out = QString(n + 32, Qt::Uninitialized);
     Utf8State st{s, n, reinterpret_cast<char16_t *>(out.data())};
 #ifdef QV_X86
-    const bool ok = haveSsse3() ? utf8ToUtf16Ssse3(st) : utf8ToUtf16Generic(st);
+    const bool ok = vectorRuns && haveSsse3() ? utf8ToUtf16Ssse3(st) : utf8ToUtf16Generic(st);
 #else
+    Q_UNUSED(vectorRuns);
     const bool ok = utf8ToUtf16Generic(st);
 #endif
     if (!ok) {
@@ -407,6 +410,18 @@ bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out)
     }
     out.resize(st.o);
     return true;
+}
+
+} // namespace
+
+bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out)
+{
+    return utf8ToUtf16(bytes, out, true);
+}
+
+bool utf8ToUtf16StrictScalar(QByteArrayView bytes, QString &out)
+{
+    return utf8ToUtf16(bytes, out, false);
 }
 
 } // namespace qv

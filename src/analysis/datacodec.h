@@ -25,5 +25,7 @@ qsizetype base64DecodeInPlaceScalar(char *data, qsizetype size);
 // continuation byte, overlong form, surrogate, beyond U+10FFFF), and then out
 // is unspecified. A byte order mark is kept as U+FEFF.
 bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out);
+// The same without the SSSE3 path for runs of three-byte characters.
+bool utf8ToUtf16StrictScalar(QByteArrayView bytes, QString &out);
 
 } // namespace qv

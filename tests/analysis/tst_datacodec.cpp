@@ -141,11 +141,13 @@ void DataCodecTest::utf8AgreesWithQtOnValidAndInvalidText()
         const QByteArray bytes = randomUtf8(rng, round % 2 == 1);
         QString expected;
         const bool expectedOk = qtStrictUtf8(bytes, expected);
-        QString got = QStringLiteral("stale");
-        const bool ok = qv::utf8ToUtf16Strict(bytes, got);
-        QVERIFY2(ok == expectedOk, bytes.toHex(' ').constData());
-        if (ok) {
-            QVERIFY2(got == expected, bytes.toHex(' ').constData());
+        for (auto convert : {qv::utf8ToUtf16Strict, qv::utf8ToUtf16StrictScalar}) {
+            QString got = QStringLiteral("stale");
+            const bool ok = convert(bytes, got);
+            QVERIFY2(ok == expectedOk, bytes.toHex(' ').constData());
+            if (ok) {
+                QVERIFY2(got == expected, bytes.toHex(' ').constData());
+            }
         }
     }
 }
