@@ -135,8 +135,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "loadDatFile and the straightforward chain disagree\n");
         return 1;
     }
-    std::printf("day: %lld files, %.1f MB, %d lines in the first file\n", qlonglong(day().paths.size()),
-                double(day().bytes) / 1e6, memo.count());
+    std::printf("day: %lld files, %.1f MB, %d lines in the first file\n",
+                qlonglong(day().paths.size()), double(day().bytes) / 1e6, memo.count());
 
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -148,9 +148,10 @@ int main(int argc, char **argv)
     const auto c = m.find("BM_c_LoadDatFile");
     if (a != m.end() && b != m.end() && c != m.end()) {
         const double files = double(day().paths.size());
-        std::printf("\nmedian per day: (a) %.1f ms, (b) %.1f ms, (c) %.1f ms\n", a->second, b->second, c->second);
-        std::printf("median per file: (a) %.1f us, (b) %.1f us, (c) %.1f us\n", a->second * 1e3 / files,
-                    b->second * 1e3 / files, c->second * 1e3 / files);
+        std::printf("\nmedian per day: (a) %.1f ms, (b) %.1f ms, (c) %.1f ms\n", a->second,
+                    b->second, c->second);
+        std::printf("median per file: (a) %.1f us, (b) %.1f us, (c) %.1f us\n",
+                    a->second * 1e3 / files, b->second * 1e3 / files, c->second * 1e3 / files);
         std::printf("(c)/(a) = %.2f  (target: at most 10)\n", c->second / a->second);
         std::printf("(b)/(c) = %.2f  (target: at least 5)\n", b->second / c->second);
     }

@@ -86,24 +86,26 @@ struct Base64State {
 // low nibble meet; bytes of 0x80 and above always are.
 __attribute__((target("avx2"))) inline __m256i sextets(__m256i str, std::uint32_t &validMask)
 {
-    const __m256i lutLo = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B,
-                                           0x1B, 0x1B, 0x1A, //
-                                           0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B,
-                                           0x1B, 0x1B, 0x1A);
-    const __m256i lutHi = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10,
-                                           0x10, 0x10, 0x10, //
-                                           0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10,
-                                           0x10, 0x10, 0x10);
+    const __m256i lutLo = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                           0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A, //
+                                           0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                           0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i lutHi = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10,
+                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, //
+                                           0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10,
+                                           0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
     // Added to a character by its high nibble ("/" moved down to index 1).
-    const __m256i lutRoll = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, //
-                                             0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i lutRoll =
+        _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, //
+                         0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
     // 0x2F masks nibbles for the shuffles (they ignore bits 4 to 6) and is "/".
     const __m256i mask2F = _mm256_set1_epi8(0x2F);
     const __m256i hiNibbles = _mm256_and_si256(_mm256_srli_epi32(str, 4), mask2F);
     const __m256i loNibbles = _mm256_and_si256(str, mask2F);
     const __m256i hi = _mm256_shuffle_epi8(lutHi, hiNibbles);
     const __m256i lo = _mm256_shuffle_epi8(lutLo, loNibbles);
-    validMask = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), _mm256_setzero_si256())));
+    validMask = std::uint32_t(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), _mm256_setzero_si256())));
     const __m256i eq2F = _mm256_cmpeq_epi8(str, mask2F);
     return _mm256_add_epi8(str, _mm256_shuffle_epi8(lutRoll, _mm256_add_epi8(eq2F, hiNibbles)));
 }
@@ -113,8 +115,16 @@ __attribute__((target("avx2"))) inline __m256i pack(__m256i values)
 {
     const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
     const __m256i quads = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
-    return _mm256_shuffle_epi8(quads, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, //
-                                                       2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    return _mm256_shuffle_epi8(
+        quads, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, //
+                                2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+}
+
+// Stores the 24 bytes of pack() at `at`, writing 28.
+__attribute__((target("avx2"))) inline void store24(char *at, __m256i bytes)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(at), _mm256_castsi256_si128(bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 12), _mm256_extracti128_si256(bytes, 1));
 }
 
 __attribute__((target("avx2"))) qsizetype base64DecodeAvx2(char *data, qsizetype size)
@@ -123,12 +133,12 @@ __attribute__((target("avx2"))) qsizetype base64DecodeAvx2(char *data, qsizetype
     while (s.i < s.n) {
         if (s.nbits == 0 && s.i + 32 <= s.n) {
             std::uint32_t mask = 0;
-            const __m256i values = sextets(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + s.i)), mask);
+            const __m256i values =
+                sextets(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + s.i)), mask);
             if (mask == 0xFFFFFFFFu) {
                 // Writes end at o + 28 <= i + 28: inside the 32 bytes just read.
                 const __m256i bytes = pack(values);
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(data + s.o), _mm256_castsi256_si128(bytes));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(data + s.o + 12), _mm256_extracti128_si256(bytes, 1));
+                store24(data + s.o, bytes);
                 s.i += 32;
                 s.o += 24;
                 continue;
@@ -140,12 +150,10 @@ __attribute__((target("avx2"))) qsizetype base64DecodeAvx2(char *data, qsizetype
                 const __m256i bytes = pack(values);
                 if (s.o + 28 <= s.i + groups * 4) {
                     // The 28 bytes written end before the first character not yet read.
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(data + s.o), _mm256_castsi256_si128(bytes));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(data + s.o + 12), _mm256_extracti128_si256(bytes, 1));
+                    store24(data + s.o, bytes);
                 } else {
                     alignas(32) char tmp[32];
-                    _mm_store_si128(reinterpret_cast<__m128i *>(tmp), _mm256_castsi256_si128(bytes));
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(tmp + 12), _mm256_extracti128_si256(bytes, 1));
+                    store24(tmp, bytes);
                     std::memcpy(data + s.o, tmp, std::size_t(groups) * 3);
                 }
                 s.i += groups * 4;
@@ -227,7 +235,8 @@ struct Utf8State {
             }
             const unsigned c1 = s[i + 1];
             const unsigned c2 = s[i + 2];
-            if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80 || (c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) {
+            if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80 || (c == 0xE0 && c1 < 0xA0) ||
+                (c == 0xED && c1 >= 0xA0)) {
                 return false; // overlong, or a surrogate
             }
             d[o++] = char16_t((c & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F));
@@ -241,11 +250,12 @@ struct Utf8State {
             const unsigned c1 = s[i + 1];
             const unsigned c2 = s[i + 2];
             const unsigned c3 = s[i + 3];
-            if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80 || (c3 & 0xC0) != 0x80 || (c == 0xF0 && c1 < 0x90) ||
-                (c == 0xF4 && c1 >= 0x90)) {
+            if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80 || (c3 & 0xC0) != 0x80 ||
+                (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) {
                 return false; // overlong, or beyond U+10FFFF
             }
-            const unsigned cp = (c & 0x07) << 18 | (c1 & 0x3F) << 12 | (c2 & 0x3F) << 6 | (c3 & 0x3F);
+            const unsigned cp =
+                (c & 0x07) << 18 | (c1 & 0x3F) << 12 | (c2 & 0x3F) << 6 | (c3 & 0x3F);
             d[o++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
             d[o++] = char16_t(0xDC00 + (cp & 0x3FF));
             i += 4;
@@ -273,13 +283,18 @@ bool utf8ToUtf16Generic(Utf8State &state)
 
 // Valid three-byte characters at p, up to five: the mask has bit j set when
 // character j is valid; units gets their UTF-16 values.
-__attribute__((target("ssse3"), always_inline)) inline unsigned threeByteChunk(const unsigned char *p, __m128i &units)
+__attribute__((target("ssse3"), always_inline)) inline unsigned
+threeByteChunk(const unsigned char *p, __m128i &units)
 {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const __m128i lead = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 3, 6, 9, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-    const __m128i c1 = _mm_shuffle_epi8(v, _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-    const __m128i c2 = _mm_shuffle_epi8(v, _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-    const __m128i leadOk = _mm_cmpeq_epi8(_mm_and_si128(lead, _mm_set1_epi8(char(0xF0))), _mm_set1_epi8(char(0xE0)));
+    const __m128i lead = _mm_shuffle_epi8(
+        v, _mm_setr_epi8(0, 3, 6, 9, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    const __m128i c1 = _mm_shuffle_epi8(
+        v, _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    const __m128i c2 = _mm_shuffle_epi8(
+        v, _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    const __m128i leadOk =
+        _mm_cmpeq_epi8(_mm_and_si128(lead, _mm_set1_epi8(char(0xF0))), _mm_set1_epi8(char(0xE0)));
     const __m128i contMask = _mm_set1_epi8(char(0xC0));
     const __m128i cont = _mm_set1_epi8(char(0x80));
     const __m128i contOk = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(c1, contMask), cont),
@@ -287,11 +302,15 @@ __attribute__((target("ssse3"), always_inline)) inline unsigned threeByteChunk(c
     // As signed bytes, a continuation byte below 0xA0 is below -96.
     const __m128i c1Low = _mm_cmplt_epi8(c1, _mm_set1_epi8(char(0xA0)));
     const __m128i overlong = _mm_and_si128(_mm_cmpeq_epi8(lead, _mm_set1_epi8(char(0xE0))), c1Low);
-    const __m128i surrogate = _mm_andnot_si128(c1Low, _mm_cmpeq_epi8(lead, _mm_set1_epi8(char(0xED))));
-    const __m128i ok = _mm_andnot_si128(_mm_or_si128(overlong, surrogate), _mm_and_si128(leadOk, contOk));
+    const __m128i surrogate =
+        _mm_andnot_si128(c1Low, _mm_cmpeq_epi8(lead, _mm_set1_epi8(char(0xED))));
+    const __m128i ok =
+        _mm_andnot_si128(_mm_or_si128(overlong, surrogate), _mm_and_si128(leadOk, contOk));
     // Word j: lead << 8 | c1, and c2.
-    const __m128i hi = _mm_shuffle_epi8(v, _mm_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, 13, 12, -1, -1, -1, -1, -1, -1));
-    const __m128i lo = _mm_shuffle_epi8(v, _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1));
+    const __m128i hi =
+        _mm_shuffle_epi8(v, _mm_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, 13, 12, -1, -1, -1, -1, -1, -1));
+    const __m128i lo = _mm_shuffle_epi8(
+        v, _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1));
     units = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(hi, _mm_set1_epi16(0x0F00)), 4),
                                       _mm_slli_epi16(_mm_and_si128(hi, _mm_set1_epi16(0x003F)), 6)),
                          _mm_and_si128(lo, _mm_set1_epi16(0x003F)));

@@ -26,7 +26,8 @@ void narrowRawText(QByteArray &raw)
     }
     QString text;
     if (!utf8ToUtf16Strict(raw, text)) {
-        raise(QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page"));
+        raise(QStringLiteral(
+            "No mapping for the Unicode character exists in the target multi-byte code page"));
     }
     raw.resize(text.size()); // never more units than bytes
     char *out = raw.data();
@@ -118,17 +119,17 @@ void processCSVFiles(const QString &directory)
     if (directory.contains(QChar(0))) {
         raise(QStringLiteral("Illegal characters in path."));
     }
-    const QString outDir = directory.endsWith(QLatin1Char('/')) ? directory + QStringLiteral("Data")
-                                                                : directory + QStringLiteral("/Data");
+    const QString outDir = directory.endsWith(QLatin1Char('/'))
+                               ? directory + QStringLiteral("Data")
+                               : directory + QStringLiteral("/Data");
     if (!QFileInfo(directory).isDir()) {
         return;
     }
     if (!QDir().mkpath(outDir)) {
         return;
     }
-    const QFileInfoList files = QDir(directory).entryInfoList({QStringLiteral("*.csv")},
-                                                                   QDir::Files | QDir::Hidden | QDir::System,
-                                                                   QDir::Name);
+    const QFileInfoList files = QDir(directory).entryInfoList(
+        {QStringLiteral("*.csv")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &fi : files) {
         if (isFileInUse(fi.filePath())) {
             continue;
@@ -139,7 +140,8 @@ void processCSVFiles(const QString &directory)
             name.truncate(dot);
         }
         try {
-            encryptAndSaveFile(fi.filePath(), outDir + QLatin1Char('/') + name + QStringLiteral(".dat"));
+            encryptAndSaveFile(fi.filePath(),
+                               outDir + QLatin1Char('/') + name + QStringLiteral(".dat"));
         } catch (const std::exception &) {
             // passed over silently, as the folder driver promises
         }

@@ -104,8 +104,10 @@ void MemoLines::splitLines()
         for (int k = 0; k < 64; k += 16) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + k));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + k + 8));
-            const auto crBits = unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(b, cr))));
-            const auto lfBits = unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, lf), _mm_cmpeq_epi16(b, lf))));
+            const auto crBits = unsigned(
+                _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(b, cr))));
+            const auto lfBits = unsigned(
+                _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, lf), _mm_cmpeq_epi16(b, lf))));
             crMask |= std::uint64_t(crBits) << k;
             lfMask |= std::uint64_t(lfBits) << k;
         }

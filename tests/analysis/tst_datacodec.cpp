@@ -17,8 +17,8 @@ QByteArray qtBase64(const QByteArray &text)
 
 bool qtStrictUtf8(const QByteArray &bytes, QString &out)
 {
-    QStringDecoder dec(QStringConverter::Utf8,
-                       QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                   QStringConverter::Flag::Stateless);
     out = dec.decode(bytes);
     return !dec.hasError();
 }
@@ -31,7 +31,8 @@ QByteArray noisyBase64(QRandomGenerator &rng)
     for (char &c : bytes) {
         c = char(rng.bounded(256));
     }
-    const QByteArray clean = rng.bounded(4) == 0 ? bytes.toBase64(QByteArray::OmitTrailingEquals) : bytes.toBase64();
+    const QByteArray clean =
+        rng.bounded(4) == 0 ? bytes.toBase64(QByteArray::OmitTrailingEquals) : bytes.toBase64();
     QByteArray out;
     const int density = 2 + int(rng.bounded(80)); // one stray character in about `density`
     for (char c : clean) {
@@ -49,13 +50,42 @@ QByteArray noisyBase64(QRandomGenerator &rng)
 // invalid sequence.
 QByteArray randomUtf8(QRandomGenerator &rng, bool withInvalid)
 {
-    static const QList<QByteArray> valid{
-        "a", ",", "\r\n", "0", "\x7F", "\xC2\x80", "\xDF\xBF", "\xEA\xB0\x80" /* 가 */, "\xED\x9E\xA3" /* 힣 */,
-        "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80", "\xEF\xBB\xBF" /* BOM */, "\xEF\xBF\xBD",
-        "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xF0\x9F\x98\x80"};
-    static const QList<QByteArray> invalid{
-        "\x80", "\xBF", "\xC0\xAF", "\xC1\xBF", "\xC2", "\xC2" "a", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xED\xBF\xBF",
-        "\xEA\xB0", "\xEA" "a" "\x80", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF", "\xF0\x9F\x98"};
+    static const QList<QByteArray> valid{"a",
+                                         ",",
+                                         "\r\n",
+                                         "0",
+                                         "\x7F",
+                                         "\xC2\x80",
+                                         "\xDF\xBF",
+                                         "\xEA\xB0\x80" /* 가 */,
+                                         "\xED\x9E\xA3" /* 힣 */,
+                                         "\xE0\xA0\x80",
+                                         "\xED\x9F\xBF",
+                                         "\xEE\x80\x80",
+                                         "\xEF\xBB\xBF" /* BOM */,
+                                         "\xEF\xBF\xBD",
+                                         "\xF0\x90\x80\x80",
+                                         "\xF4\x8F\xBF\xBF",
+                                         "\xF0\x9F\x98\x80"};
+    static const QList<QByteArray> invalid{"\x80",
+                                           "\xBF",
+                                           "\xC0\xAF",
+                                           "\xC1\xBF",
+                                           "\xC2",
+                                           "\xC2"
+                                           "a",
+                                           "\xE0\x9F\xBF",
+                                           "\xED\xA0\x80",
+                                           "\xED\xBF\xBF",
+                                           "\xEA\xB0",
+                                           "\xEA"
+                                           "a"
+                                           "\x80",
+                                           "\xF0\x8F\xBF\xBF",
+                                           "\xF4\x90\x80\x80",
+                                           "\xF5\x80\x80\x80",
+                                           "\xFF",
+                                           "\xF0\x9F\x98"};
     QByteArray out;
     const int n = int(rng.bounded(120));
     const bool hangulRuns = rng.bounded(2) == 0;
@@ -155,7 +185,9 @@ void DataCodecTest::utf8AgreesWithQtOnValidAndInvalidText()
 void DataCodecTest::utf8KeepsNoncharactersAndBom()
 {
     QString out;
-    QVERIFY(qv::utf8ToUtf16Strict(QByteArray("\xEF\xBB\xBF" "a\xEF\xBF\xBE\xEF\xBF\xBF"), out));
+    QVERIFY(qv::utf8ToUtf16Strict(QByteArray("\xEF\xBB\xBF"
+                                             "a\xEF\xBF\xBE\xEF\xBF\xBF"),
+                                  out));
     QCOMPARE(out, QStringLiteral("\uFEFFa\uFFFE\uFFFF"));
     QVERIFY(qv::utf8ToUtf16Strict(QByteArray(), out));
     QVERIFY(out.isEmpty());

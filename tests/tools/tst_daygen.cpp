@@ -45,7 +45,8 @@ void DayGenTest::filesDecodeToTitleAndRecords()
         QVERIFY(qv::strToIntDef(f[3]) > 0);
     }
     // The same date gives the same day.
-    QCOMPARE(TradingDay(QDate(2025, 3, 5)).text(10, TradingDay::Side::Buy), day.text(10, TradingDay::Side::Buy));
+    QCOMPARE(TradingDay(QDate(2025, 3, 5)).text(10, TradingDay::Side::Buy),
+             day.text(10, TradingDay::Side::Buy));
 }
 
 void DayGenTest::countsNeverFallAndStocksStay()
@@ -80,8 +81,8 @@ void DayGenTest::writesBothSidesOfTheRangeOnly()
     const QString folder = dir.filePath("served");
     QCOMPARE(TradingDay(QDate(2026, 1, 2)).writeFiles(folder, QTime(15, 18), QTime(16, 0)), 6);
     QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
-             (QStringList{"B20260102_1518.dat", "B20260102_1519.dat", "B20260102_1520.dat", "S20260102_1518.dat",
-                          "S20260102_1519.dat", "S20260102_1520.dat"}));
+             (QStringList{"B20260102_1518.dat", "B20260102_1519.dat", "B20260102_1520.dat",
+                          "S20260102_1518.dat", "S20260102_1519.dat", "S20260102_1520.dat"}));
 }
 
 QTEST_GUILESS_MAIN(DayGenTest)

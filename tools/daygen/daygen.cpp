@@ -42,12 +42,13 @@ double unit(std::uint64_t h)
 
 // Syllables common in Korean company names.
 const char16_t *const kSyllables[] = {
-    u"삼", u"성", u"전", u"자", u"현", u"대", u"기", u"아", u"엘", u"지", u"화", u"학", u"에", u"스",
-    u"케", u"이", u"하", u"닉", u"셀", u"트", u"리", u"온", u"바", u"오", u"로", u"직", u"스", u"제",
-    u"약", u"금", u"융", u"증", u"권", u"보", u"험", u"건", u"설", u"중", u"공", u"업", u"카", u"오",
-    u"네", u"버", u"신", u"한", u"국", u"우", u"리", u"산", u"동", u"서", u"남", u"북", u"텍", u"소",
-    u"프", u"디", u"스", u"플", u"레", u"미", u"래", u"에", u"너", u"지", u"솔", u"루", u"션", u"반",
-    u"도", u"체", u"정", u"밀", u"통", u"운", u"항", u"식", u"품", u"유", u"통", u"철", u"강", u"해",
+    u"삼", u"성", u"전", u"자", u"현", u"대", u"기", u"아", u"엘", u"지", u"화", u"학",
+    u"에", u"스", u"케", u"이", u"하", u"닉", u"셀", u"트", u"리", u"온", u"바", u"오",
+    u"로", u"직", u"스", u"제", u"약", u"금", u"융", u"증", u"권", u"보", u"험", u"건",
+    u"설", u"중", u"공", u"업", u"카", u"오", u"네", u"버", u"신", u"한", u"국", u"우",
+    u"리", u"산", u"동", u"서", u"남", u"북", u"텍", u"소", u"프", u"디", u"스", u"플",
+    u"레", u"미", u"래", u"에", u"너", u"지", u"솔", u"루", u"션", u"반", u"도", u"체",
+    u"정", u"밀", u"통", u"운", u"항", u"식", u"품", u"유", u"통", u"철", u"강", u"해",
 };
 constexpr int kSyllableCount = int(sizeof(kSyllables) / sizeof(kSyllables[0]));
 
@@ -97,7 +98,8 @@ TradingDay::TradingDay(QDate date) : m_date(date)
                         last = m;
                     }
                 }
-                const std::size_t at = (std::size_t(side) * kMinutes + std::size_t(m)) * kStocks + std::size_t(st);
+                const std::size_t at =
+                    (std::size_t(side) * kMinutes + std::size_t(m)) * kStocks + std::size_t(st);
                 m_counts[at] = count;
                 m_changed[at] = std::uint16_t(last);
             }
@@ -124,12 +126,14 @@ QString TradingDay::fileName(int minute, Side side) const
 
 const std::uint32_t *TradingDay::counts(int minute, Side side) const
 {
-    return m_counts.data() + (std::size_t(side == Side::Sell) * kMinutes + std::size_t(minute)) * kStocks;
+    return m_counts.data() +
+           (std::size_t(side == Side::Sell) * kMinutes + std::size_t(minute)) * kStocks;
 }
 
 const std::uint16_t *TradingDay::changed(int minute, Side side) const
 {
-    return m_changed.data() + (std::size_t(side == Side::Sell) * kMinutes + std::size_t(minute)) * kStocks;
+    return m_changed.data() +
+           (std::size_t(side == Side::Sell) * kMinutes + std::size_t(minute)) * kStocks;
 }
 
 QByteArray TradingDay::text(int minute, Side side) const
@@ -145,7 +149,8 @@ QByteArray TradingDay::text(int minute, Side side) const
             order.push_back(st);
         }
     }
-    std::stable_sort(order.begin(), order.end(), [count](int a, int b) { return count[a] > count[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [count](int a, int b) { return count[a] > count[b]; });
 
     QByteArray out;
     out.reserve(qsizetype(order.size()) * 40 + 64);

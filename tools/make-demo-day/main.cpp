@@ -17,16 +17,21 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Writes a generated trading day's minute data files."));
+    parser.setApplicationDescription(
+        QStringLiteral("Writes a generated trading day's minute data files."));
     parser.addHelpOption();
-    const QCommandLineOption dateOpt(QStringLiteral("date"), QStringLiteral("Trading day (YYYY-MM-DD), default today."),
+    const QCommandLineOption dateOpt(QStringLiteral("date"),
+                                     QStringLiteral("Trading day (YYYY-MM-DD), default today."),
                                      QStringLiteral("date"));
-    const QCommandLineOption fromOpt(QStringLiteral("from"), QStringLiteral("First minute (HH:MM), default 09:00."),
+    const QCommandLineOption fromOpt(QStringLiteral("from"),
+                                     QStringLiteral("First minute (HH:MM), default 09:00."),
                                      QStringLiteral("time"), QStringLiteral("09:00"));
-    const QCommandLineOption toOpt(QStringLiteral("to"), QStringLiteral("Last minute (HH:MM), default 15:20."),
+    const QCommandLineOption toOpt(QStringLiteral("to"),
+                                   QStringLiteral("Last minute (HH:MM), default 15:20."),
                                    QStringLiteral("time"), QStringLiteral("15:20"));
     parser.addOptions({dateOpt, fromOpt, toOpt});
-    parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Folder to write the files into."));
+    parser.addPositionalArgument(QStringLiteral("folder"),
+                                 QStringLiteral("Folder to write the files into."));
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
