@@ -334,20 +334,55 @@ __attribute__((target("ssse3"), always_inline)) inline int threeByteRun(Utf8Stat
     return k;
 }
 
+// One character or run; false on an invalid sequence.
+__attribute__((target("ssse3"), always_inline)) inline bool ssse3Step(Utf8State &st)
+{
+    const unsigned c = st.s[st.i];
+    if (c < 0x80) {
+        st.asciiRun();
+        return true;
+    }
+    if ((c & 0xF0) == 0xE0 && st.i + 31 <= st.n && threeByteRun(st) > 0) {
+        return true;
+    }
+    return st.multiByte();
+}
+
 __attribute__((target("ssse3"))) bool utf8ToUtf16Ssse3(Utf8State &state)
 {
     Utf8State st = state; // a local copy stays in registers
     while (st.i < st.n) {
-        const unsigned c = st.s[st.i];
-        if (c < 0x80) {
-            st.asciiRun();
-        } else if ((c & 0xF0) == 0xE0 && st.i + 31 <= st.n && threeByteRun(st) > 0) {
-            continue;
-        } else if (!st.multiByte()) {
+        if (!ssse3Step(st)) {
             return false;
         }
     }
     state = st;
+    return true;
+}
+
+// Two independent parts side by side: each step waits on the one before it,
+// so two chains in one loop keep the processor busy while either waits.
+__attribute__((target("ssse3"))) bool utf8ToUtf16Ssse3Pair(Utf8State &first, Utf8State &second)
+{
+    Utf8State a = first;
+    Utf8State b = second;
+    while (a.i < a.n && b.i < b.n) {
+        if (!ssse3Step(a) || !ssse3Step(b)) {
+            return false;
+        }
+    }
+    while (a.i < a.n) {
+        if (!ssse3Step(a)) {
+            return false;
+        }
+    }
+    while (b.i < b.n) {
+        if (!ssse3Step(b)) {
+            return false;
+        }
+    }
+    first = a;
+    second = b;
     return true;
 }
 
@@ -410,6 +445,9 @@ qsizetype base64DecodeInPlace(char *data, qsizetype size)
 
 namespace {
 
+// Texts from this size on are decoded in two parts side by side.
+constexpr qsizetype kPairMinimum = 512;
+
 bool utf8ToUtf16(QByteArrayView bytes, QString &out, bool vectorRuns)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
@@ -417,14 +455,36 @@ bool utf8ToUtf16(QByteArrayView bytes, QString &out, bool vectorRuns)
     // Each byte gives at most one UTF-16 unit; the slack lets the vector paths
     // store 32 units past a short run.
     out = QString(n + 32, Qt::Uninitialized);
-    Utf8State st{s, n, reinterpret_cast<char16_t *>(out.data())};
+    auto *d = reinterpret_cast<char16_t *>(out.data());
 #ifdef QV_X86
-    const bool ok = vectorRuns && haveSsse3() ? utf8ToUtf16Ssse3(st) : utf8ToUtf16Generic(st);
+    if (vectorRuns && haveSsse3()) {
+        // A longer text is split after a line feed near its middle, which no
+        // character spans. The second part is written from unit `split` on, out
+        // of reach of the first (never more units than bytes), then moved down.
+        const void *lf = n >= kPairMinimum ? std::memchr(s + n / 2, '\n', std::size_t(n - n / 2)) : nullptr;
+        if (lf != nullptr) {
+            const qsizetype split = static_cast<const unsigned char *>(lf) - s + 1;
+            Utf8State a{s, split, d};
+            Utf8State b{s + split, n - split, d + split};
+            if (!utf8ToUtf16Ssse3Pair(a, b)) {
+                return false;
+            }
+            std::memmove(d + a.o, d + split, std::size_t(b.o) * sizeof(char16_t));
+            out.resize(a.o + b.o);
+            return true;
+        }
+        Utf8State st{s, n, d};
+        if (!utf8ToUtf16Ssse3(st)) {
+            return false;
+        }
+        out.resize(st.o);
+        return true;
+    }
 #else
     Q_UNUSED(vectorRuns);
-    const bool ok = utf8ToUtf16Generic(st);
 #endif
-    if (!ok) {
+    Utf8State st{s, n, d};
+    if (!utf8ToUtf16Generic(st)) {
         return false;
     }
     out.resize(st.o);

@@ -87,7 +87,8 @@ QByteArray randomUtf8(QRandomGenerator &rng, bool withInvalid)
                                            "\xFF",
                                            "\xF0\x9F\x98"};
     QByteArray out;
-    const int n = int(rng.bounded(120));
+    // Some texts long enough to be decoded in two parts.
+    const int n = int(rng.bounded(rng.bounded(4) == 0 ? 700 : 120));
     const bool hangulRuns = rng.bounded(2) == 0;
     for (int k = 0; k < n; ++k) {
         if (hangulRuns && rng.bounded(3) != 0) {
