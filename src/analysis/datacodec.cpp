@@ -461,7 +461,9 @@ bool utf8ToUtf16(QByteArrayView bytes, QString &out, bool vectorRuns)
         // A longer text is split after a line feed near its middle, which no
         // character spans. The second part is written from unit `split` on, out
         // of reach of the first (never more units than bytes), then moved down.
-        const void *lf = n >= kPairMinimum ? std::memchr(s + n / 2, '\n', std::size_t(n - n / 2)) : nullptr;
+        const void *lf = n >= kPairMinimum
+                             ? std::memchr(s + n / 2, '\n', std::size_t(n - n / 2))
+                             : nullptr;
         if (lf != nullptr) {
             const qsizetype split = static_cast<const unsigned char *>(lf) - s + 1;
             Utf8State a{s, split, d};
