@@ -112,7 +112,9 @@ TfrmMain::TfrmMain(QWidget *parent)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientWidth, kClientHeight);
+    createOrderPanel();
     createControls();
+    createResultMemo();
     connectHandlers();
     qv::guarded([this] { FormCreate(this); });
     Timer8->start();

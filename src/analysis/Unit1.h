@@ -25,6 +25,14 @@ class MemoView;
 class RadioGroup;
 } // namespace qv
 
+// Order panel and text utilities (declared in their own block of TfrmMain).
+class QComboBox;
+class QFrame;
+class QRadioButton;
+namespace qv {
+struct NumberedLines;
+} // namespace qv
+
 // The analysis window: two minutes of each side loaded into source grids, the
 // comparison of each side's minutes, the total table of the latest minutes and
 // its automatic refresh at every new minute. Created once after the login into
@@ -231,6 +239,168 @@ private:
     // a check still running when the window goes keeps it alive.
     std::shared_ptr<qv::MinuteWatch> m_watch;
     std::function<void()> m_terminate;
+
+    // ===== Order panel: controls beyond the right and bottom edges of the
+    // client area (Unit1OrderPanel.cpp). Only edPrice and Button16 do work; the
+    // rest carry their texts and settings with nothing bound to them.
+public:
+    // --- order entry
+    QLineEdit *edCode;
+    QLineEdit *edPrice;
+    QLineEdit *edCnt;
+    QLineEdit *edNum;
+    QLineEdit *edBSGubun;
+    QPushButton *BitBtn1;
+    QPushButton *BitBtn2;
+    QPushButton *BitBtn3;
+    QPushButton *BitBtn4;
+    QPushButton *BitBtn5;
+    QPushButton *BitBtn8;
+    QPushButton *BitBtn9;
+    QPushButton *BitBtn10;
+    QPushButton *BitBtn11;
+    QLabel *Label15;
+    QLabel *lbJuIn;
+    QLabel *lbPer;
+    // --- stock list
+    QLabel *Label8;
+    QLineEdit *edJongCode;
+    QPushButton *Button9;
+    QPushButton *Button7;
+    QPushButton *Button28;
+    QPushButton *btnNewSLoad;
+    QPushButton *Button16;
+    QLabel *Panel19;
+    qv::StringGridView *sgTotalStock;
+    qv::MemoView *mmLoad;
+    qv::StringGridView *sgB;
+    qv::StringGridView *sgs;
+    QComboBox *cbBuMain;
+    QLineEdit *edGiJun;
+    QLineEdit *edStdCode;
+    // --- unfilled orders and holdings
+    QLabel *Label14;
+    qv::StringGridView *sgMi;
+    QLabel *Panel31;
+    QPushButton *bMiLoad;
+    QPushButton *btMiChae;
+    QPushButton *bMiSave;
+    QLineEdit *edJan;
+    QPushButton *Button12;
+    QPushButton *Button29;
+    QPushButton *ChangGoS;
+    QPushButton *Button41;
+    qv::StringGridView *sgDMAJango;
+    QLabel *Panel32;
+    QLabel *Panel40;
+    qv::MemoView *mmSaveMi;
+    qv::MemoView *mmSaveJan;
+    // --- upper-limit buying settings
+    QLabel *Label3;
+    QLabel *Label16;
+    QLabel *Label17;
+    QLabel *Label1;
+    QLineEdit *edBlue;
+    QLineEdit *edSang;
+    QLineEdit *edU;
+    QLineEdit *edViPrice;
+    QLineEdit *edSTValue;
+    QLineEdit *edSecSang;
+    QComboBox *cbSang;
+    QComboBox *cbJ_S;
+    QPushButton *Button22;
+    QPushButton *Button6;
+    QPushButton *Button36;
+    QFrame *Panel39;
+    QRadioButton *rbEd;
+    QRadioButton *rbCb;
+    QComboBox *cbMedoCnt;
+    QPushButton *Button2;
+    QPushButton *Button8;
+    QPushButton *Button27;
+    QPushButton *Button31;
+    QPushButton *Button39;
+    QPushButton *btLoad;
+    QLabel *Label59;
+    QLineEdit *edSangMinVal;
+    QLineEdit *edStaticSangGijun;
+    QLineEdit *edSangGiJun;
+    qv::MemoView *mmStaticList;
+    qv::MemoView *mmVI;
+    // --- brokerage account (hidden; the edits are left empty, nothing reads them)
+    QLineEdit *edGaeJa;
+    QLineEdit *edGaeJaPswd;
+    QLineEdit *ed_id;
+    QLineEdit *ed_pswd;
+    QLineEdit *ed_auth_pswd;
+    QPushButton *Button40;
+    qv::MemoView *mmip;
+    qv::MemoView *mmrecvLogin;
+    QPushButton *Button1;
+    QPushButton *Button30;
+    // --- quotes and fills
+    qv::StringGridView *sgHo;
+    qv::StringGridView *sgChae;
+    qv::StringGridView *sgBSHap;
+    qv::StringGridView *sgTradeStock;
+    QLineEdit *edExperP;
+    QLineEdit *edExperV;
+    QRadioButton *rbBuy;
+    QRadioButton *rbSell;
+    QRadioButton *rbOld;
+    // --- other controls
+    QPushButton *Button3;
+    QPushButton *Button20;
+    QPushButton *Button42;
+    QPushButton *Button43;
+    QLineEdit *Edit1;
+    qv::MemoView *Memo2;
+    qv::MemoView *Memo3;
+    qv::MemoView *Memo4;
+    qv::MemoView *mmMdata;
+    qv::MemoView *mmUpdate;
+    qv::StringGridView *sgDisp;
+    qv::StringGridView *sgDispM;
+    QLabel *lbYaaa;
+
+    // Up (Key 38) and Down (Key 40) step edPrice by the tick of its band; any
+    // other key leaves it alone. A text that is not an integer raises the
+    // conversion error and the text stays.
+    void edPriceKeyDown(QObject *Sender, quint16 &Key, Qt::KeyboardModifiers Shift);
+    // "배치로드": reads "Stock.txt" of the working folder into sgB and sgs.
+    void Button16Click(QObject *Sender);
+    // Painting of the hidden quote grids; no control runs these.
+    void sgHoDrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &Rect,
+                      qv::GridDrawState State);
+    void sgHoSelectCell(int ACol, int ARow, bool &CanSelect);
+    void sgChaeDrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &Rect,
+                        qv::GridDrawState State);
+    void sgBSHapDrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &Rect,
+                         qv::GridDrawState State);
+
+private:
+    // Creates the panel ahead of the on-screen controls, so that its visible
+    // controls come first in the Tab order.
+    void createOrderPanel();
+
+    // ===== Text utilities (Unit1Utilities.cpp): public, called by nothing.
+public:
+    // Outside the visible area; only CompareMemoBoxes writes it.
+    qv::MemoView *mmResult;
+
+    void SaveMemoDataToGrid(qv::MemoView *Memo, qv::StringGridView *Grid);
+    // Difference lines of mmCompResult (buy) against mmCompResultM (sell) into mmResult.
+    void CompareMemoBoxes();
+    void PopulateGridFromMemo(qv::MemoView *Memo, qv::StringGridView *StringGrid);
+    void SortMemoByNumber(qv::MemoView *Memo);
+
+private:
+    void createResultMemo();
+    void SplitCodeAndName(const QString &Line, QString &Name, QString &Code);
+    int ExtractCount(const QString &Line);
 };
+
+// The order SortMemoByNumber sorts by: positive when the second line's number is greater.
+int CompareByNumberDesc(qv::NumberedLines &List, int Index1, int Index2);
 
 extern TfrmMain *frmMain;
