@@ -16,6 +16,7 @@ void TfrmMain::createResultMemo()
 {
     mmResult = new qv::MemoView(this);
     mmResult->setGeometry(kResultMemoGeometry);
+    mmResult->setTabChangesFocus(true); // Tab moves on, as in the panel's other controls
 }
 
 void TfrmMain::SaveMemoDataToGrid(qv::MemoView *Memo, qv::StringGridView *Grid)

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void panelLiesWhollyOutsideTheClientArea();
     void controlsStartWithTheirTextsAndSettings();
     void tabReachesEdPriceAndButton16AheadOfTheScreen();
+    void inertButtonsDoNothing();
 
     void arrowKeysStepThePrice_data();
     void arrowKeysStepThePrice();
@@ -200,6 +201,23 @@ void OrderPanelTest::tabReachesEdPriceAndButton16AheadOfTheScreen()
         QVERIFY(panel.contains(f) || panel.contains(f->parentWidget()));
         QVERIFY(!f->isHidden());
     }
+}
+
+void OrderPanelTest::inertButtonsDoNothing()
+{
+    TfrmMain &w = *m_w;
+    int clicked = 0;
+    for (QWidget *c : panelControls(w)) {
+        auto *b = qobject_cast<QPushButton *>(c);
+        if (b && b != w.Button16) {
+            b->click();
+            ++clicked;
+        }
+    }
+    QCOMPARE(clicked, 36);
+    QVERIFY(m_messages->entries().isEmpty());
+    QVERIFY(w.mmLoad->lines().isEmpty());
+    QCOMPARE(w.edPrice->text(), QStringLiteral("0"));
 }
 
 void OrderPanelTest::arrowKeysStepThePrice_data()
