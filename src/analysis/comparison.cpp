@@ -75,7 +75,10 @@ void compareStockData(const StockMap &map1, const StockMap &map2, MemoLines &mem
     }
 }
 
-QStringView trimBlanks(QStringView s)
+namespace {
+
+// Leading and trailing blanks and control characters removed.
+QStringView trimmed(QStringView s)
 {
     qsizetype b = 0;
     qsizetype e = s.size();
@@ -87,8 +90,6 @@ QStringView trimBlanks(QStringView s)
     }
     return s.sliced(b, e - b);
 }
-
-namespace {
 
 // The text of s up to its first `marker` (empty when s holds none).
 QStringView before(QStringView s, QStringView marker)
@@ -148,7 +149,7 @@ void populateGrids(const MemoLines &memo, StringGrid &newStocks, StringGrid &inc
     const QStringView dash = u" - ";
     const QStringView paren = u" (";
     for (int i = 0; i < memo.count(); ++i) {
-        const QStringView line = trimBlanks(memo.lineView(i));
+        const QStringView line = trimmed(memo.lineView(i));
         if (line == u"New Stocks:") {
             section = Section::New;
             continue;
@@ -171,8 +172,8 @@ void populateGrids(const MemoLines &memo, StringGrid &newStocks, StringGrid &inc
             const QStringView count = close < 0 ? QStringView() : tail.first(close);
             appendRow(newStocks, {code.toString(), name.toString(), count.toString()});
         } else {
-            const qint32 oldCount = strToIntDef(trimBlanks(between(detail, u"Old: ", u", New:")));
-            const qint32 newCount = strToIntDef(trimBlanks(between(detail, u"New: ", u")")));
+            const qint32 oldCount = strToIntDef(trimmed(between(detail, u"Old: ", u", New:")));
+            const qint32 newCount = strToIntDef(trimmed(between(detail, u"New: ", u")")));
             const qint32 change = qint32(quint32(newCount) - quint32(oldCount));
             appendRow(increased, {code.toString(), name.toString(), QString::number(oldCount),
                                   QString::number(newCount), QString::number(change)});

@@ -10,9 +10,6 @@ namespace qv {
 class MemoLines;
 class StringGrid;
 
-// s without its leading and trailing blanks and control characters.
-QStringView trimBlanks(QStringView s);
-
 // One line of a data file as the comparison keeps it.
 struct TStockData {
     QString Time;           // column 0 (already cut to four characters by the loader)
