@@ -88,12 +88,15 @@ QList<QStringView> splitFields(QStringView line)
 QByteArray encodeDataFile(QByteArrayView bytes)
 {
     const QByteArray b64 = QByteArray(bytes.data(), bytes.size()).toBase64();
+    // The break follows every 19th complete (three-byte) group; a padded last
+    // group that happens to fill a line gets none.
+    const qsizetype completeChars = bytes.size() / 3 * 4;
     QByteArray out;
     out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
     for (qsizetype i = 0; i < b64.size(); i += 76) {
         const qsizetype len = std::min<qsizetype>(76, b64.size() - i);
         out.append(b64.constData() + i, len);
-        if (len == 76) {
+        if (i + 76 <= completeChars) {
             out.append("\r\n");
         }
     }
@@ -108,6 +111,9 @@ void encryptAndSaveFile(const QString &inputFile, const QString &outputFile)
 
 void processCSVFiles(const QString &directory)
 {
+    if (directory.contains(QChar(0))) {
+        raise(QStringLiteral("Illegal characters in path."));
+    }
     const QString outDir = directory.endsWith(QLatin1Char('/')) ? directory + QStringLiteral("Data")
                                                                 : directory + QStringLiteral("/Data");
     if (!QFileInfo(directory).isDir()) {
@@ -116,7 +122,9 @@ void processCSVFiles(const QString &directory)
     if (!QDir().mkpath(outDir)) {
         return;
     }
-    const QFileInfoList files = QDir(directory).entryInfoList({QStringLiteral("*.csv")}, QDir::Files);
+    const QFileInfoList files = QDir(directory).entryInfoList({QStringLiteral("*.csv")},
+                                                                   QDir::Files | QDir::Hidden | QDir::System,
+                                                                   QDir::Name);
     for (const QFileInfo &fi : files) {
         if (isFileInUse(fi.filePath())) {
             continue;

@@ -1,18 +1,259 @@
 #include "uClient.h"
 
+#include "datafolder.h"
+#include "wireprotocol.h"
+
+#include "platform/config.h"
+#include "platform/environment.h"
+#include "platform/errors.h"
+#include "platform/messages.h"
+#include "platform/qtmessagesink.h"
+#include "platform/tasks.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace wire = qv::wire;
 
 TfrmReceive *frmReceive = nullptr;
 
 TfrmReceive::TfrmReceive(QWidget *parent)
     : QWidget(parent), edFileName(new QLineEdit(QStringLiteral("B20241127_0924.dat"), this)),
-      btReq(new QPushButton(QStringLiteral("전송"), this))
+      btReq(new QPushButton(QStringLiteral("전송"), this)),
+      Button2(new QPushButton(QStringLiteral("전체전송"), this))
 {
     setWindowTitle(QStringLiteral("수신용"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(edFileName);
+    layout->addWidget(btReq);
+    layout->addWidget(Button2);
+    Button2->setVisible(false);
+
+    qv::connectGuarded(btReq, &QPushButton::clicked, this, [this] { btReqClick(btReq); });
+    qv::connectGuarded(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+
+    qv::guarded([this] { FormCreate(); });
 }
 
-void TfrmReceive::btReqClick(QObject *) {}
+TfrmReceive::~TfrmReceive()
+{
+    m_stopping.store(true);
+    if (!m_taskRunning.load()) {
+        return;
+    }
+    // The task may be waiting in a synchronised call for this (the window)
+    // thread: deliver such calls while waiting; they see m_stopping and return.
+    while (m_taskRunning.load()) {
+        if (auto *app = QCoreApplication::instance()) {
+            QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+        }
+        QThread::msleep(1);
+    }
+}
+
+void TfrmReceive::FormCreate()
+{
+    IdTCPClient1.setReadTimeout(10000);
+    IdTCPClient1.connectTo(qv::config().fileServerHost, qv::config().fileServerPort);
+    StartReceiverThread();
+}
+
+void TfrmReceive::closeEvent(QCloseEvent *event)
+{
+    qv::guarded([this] { FormClose(); });
+    event->accept();
+}
+
+void TfrmReceive::FormClose()
+{
+    IdTCPClient1.disconnect();
+}
+
+void TfrmReceive::btReqClick(QObject *)
+{
+    const QString name = edFileName->text();
+    if (name.isEmpty()) {
+        qv::showMessage(QStringLiteral("Please enter a file name."));
+        return;
+    }
+    SendFileRequest(name);
+}
+
+void TfrmReceive::SendFileRequest(const QString &fileName)
+{
+    try {
+        IdTCPClient1.write(QByteArrayView(wire::kRequestTag));
+        IdTCPClient1.write(wire::encodeNameField(fileName));
+        m_requestFailureShown = false;
+    } catch (const std::exception &e) {
+        // The scheduler repeats a missing request ten times a second; one box
+        // per failure would never let the member go.
+        if (!m_requestFailureShown) {
+            m_requestFailureShown = true;
+            qv::showMessage(QStringLiteral("Error sending file request: ") + qv::errorText(e));
+        }
+    }
+}
+
+void TfrmReceive::StartReceiverThread()
+{
+    if (m_taskRunning.exchange(true)) {
+        return;
+    }
+    qv::runOnPool([this] { ReceiverLoop(); });
+}
+
+void TfrmReceive::ReceiverLoop()
+{
+    while (!m_stopping.load() && IdTCPClient1.connected()) {
+        try {
+            if (!IdTCPClient1.inputBufferIsEmpty()) {
+                qv::syncCall([this] {
+                    if (!m_stopping.load()) {
+                        ReceiveFile();
+                    }
+                });
+            }
+            QThread::msleep(10);
+        } catch (const std::exception &e) {
+            const QString text = qv::errorText(e);
+            if (!m_stopping.load()) {
+                qv::syncCall([this, text] { OnReceiverError(text); });
+            }
+            break;
+        }
+    }
+    if (!m_stopping.load()) {
+        qv::syncCall([this] { OnReceiverStopped(); });
+    }
+    m_taskRunning.store(false); // the task's last touch of the window
+}
+
+void TfrmReceive::OnReceiverError(const QString &) {}
+
+void TfrmReceive::OnReceiverStopped() {}
+
+void TfrmReceive::skipBytes(qint64 n)
+{
+    char buffer[wire::kChunkSize];
+    while (n > 0) {
+        const qsizetype chunk = qsizetype(qMin<qint64>(n, wire::kChunkSize));
+        IdTCPClient1.readExact(buffer, chunk);
+        n -= chunk;
+    }
+}
+
+void TfrmReceive::ReceiveFile()
+{
+    // Only reads raise inside this block. After a failed read the stream is out
+    // of step with no way back to the next tag, so the connection is closed.
+    try {
+        char tag[wire::kTagSize];
+        IdTCPClient1.readExact(tag, wire::kTagSize);
+        if (!IdTCPClient1.connected()) {
+            return;
+        }
+        const QByteArrayView tagView(tag, wire::kTagSize);
+        if (tagView == QByteArrayView(wire::kErrorTag)) {
+            skipBytes(wire::kNameFieldSize);
+            return;
+        }
+        if (tagView != QByteArrayView(wire::kFileTag)) {
+            IdTCPClient1.disconnect();
+            return;
+        }
+
+        QByteArray field(wire::kNameFieldSize, Qt::Uninitialized);
+        IdTCPClient1.readExact(field.data(), field.size());
+        const QString name = wire::decodeNameField(field);
+        char sizeField[wire::kSizeFieldSize];
+
+        // A name that could leave the folder is dropped with its content.
+        if (!wire::isPlainFileName(name)) {
+            IdTCPClient1.readExact(sizeField, wire::kSizeFieldSize);
+            skipBytes(wire::decodeSize(QByteArrayView(sizeField, wire::kSizeFieldSize)));
+            return;
+        }
+
+        const QString folder = qv::receiverDataFolder();
+        if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+            IdTCPClient1.readExact(sizeField, wire::kSizeFieldSize);
+            skipBytes(wire::decodeSize(QByteArrayView(sizeField, wire::kSizeFieldSize)));
+            qv::showMessage(QStringLiteral("Failed to create directory: ") + folder);
+            return;
+        }
+
+        IdTCPClient1.readExact(sizeField, wire::kSizeFieldSize);
+        qint64 remaining = wire::decodeSize(QByteArrayView(sizeField, wire::kSizeFieldSize));
+
+        // The content goes to a temporary file beside the final one and takes
+        // the final name only when complete, so a file under its final name is
+        // always whole; on any failure the temporary file is removed.
+        QSaveFile file(folder + name);
+        QString fileError;
+        if (!file.open(QIODevice::WriteOnly)) {
+            fileError = file.errorString();
+        }
+        QByteArray buffer(wire::kChunkSize, Qt::Uninitialized);
+        while (remaining > 0) {
+            const qsizetype chunk = qsizetype(qMin<qint64>(remaining, wire::kChunkSize));
+            IdTCPClient1.readExact(buffer.data(), chunk);
+            if (fileError.isEmpty() && file.write(buffer.constData(), chunk) != chunk) {
+                fileError = file.errorString();
+                file.cancelWriting();
+            }
+            remaining -= chunk;
+        }
+        if (fileError.isEmpty() && !file.commit()) {
+            fileError = file.errorString();
+        }
+        if (!fileError.isEmpty() && IdTCPClient1.connected()) {
+            qv::showMessage(QStringLiteral("Error receiving file: ") + fileError);
+        }
+    } catch (const std::exception &e) {
+        const bool open = IdTCPClient1.connected();
+        IdTCPClient1.disconnect();
+        if (open) {
+            qv::showMessage(QStringLiteral("Error receiving file: ") + qv::errorText(e));
+        }
+    }
+}
+
+void TfrmReceive::Button2Click()
+{
+    SendAllFilesInDirectory(qv::dataTestFolder());
+}
+
+void TfrmReceive::SendAllFilesInDirectory(const QString &folder)
+{
+    if (!QDir(folder).exists()) {
+        qv::showMessage(QStringLiteral("Directory does not exist: ") + folder);
+        return;
+    }
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString &name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        try {
+            SendFileRequest(path);
+            QFile file(path);
+            if (file.exists() && !file.remove()) {
+                qv::raise(file.errorString());
+            }
+        } catch (const std::exception &e) {
+            qv::showMessage(
+                QStringLiteral("Error sending file: %1, Error: %2").arg(path, qv::errorText(e)));
+        }
+    }
+    qv::showMessage(QStringLiteral("All files in the directory have been sent and deleted."));
+}
 
 void RequestDataFile(const QString &fileName, QObject *Sender)
 {

@@ -122,12 +122,13 @@ void writeFileExclusive(const QString &path, QByteArrayView bytes)
 bool canOpenExclusive(const QString &path)
 {
     int err = 0;
-    const int fd = openLocked(path, O_RDONLY, err);
-    if (fd < 0) {
+    const Fd fd(openLocked(path, O_RDONLY, err));
+    if (fd.get() < 0) {
         return false;
     }
-    ::close(fd);
-    return true;
+    // A folder opens for reading here, but is no file to read.
+    struct stat st {};
+    return ::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 } // namespace qv

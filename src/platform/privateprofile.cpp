@@ -1,0 +1,207 @@
+#include "privateprofile.h"
+
+#include "errors.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <optional>
+
+namespace qv {
+
+namespace {
+
+// The file as lines without their terminators, and the terminator the file uses,
+// so a rewrite keeps Windows files in CR LF and Unix files in LF.
+struct ProfileText {
+    QStringList lines;
+    QString eol = QStringLiteral("\n");
+    bool endsWithEol = true;
+};
+
+std::optional<ProfileText> readText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QString text = QString::fromUtf8(f.readAll());
+    ProfileText p;
+    if (text.contains(QLatin1String("\r\n"))) {
+        p.eol = QStringLiteral("\r\n");
+    }
+    QString normalised = text;
+    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (normalised.isEmpty()) {
+        return p;
+    }
+    p.endsWithEol = normalised.endsWith(QLatin1Char('\n'));
+    if (p.endsWithEol) {
+        normalised.chop(1);
+    }
+    p.lines = normalised.split(QLatin1Char('\n'));
+    return p;
+}
+
+bool writeText(const QString &path, const ProfileText &p)
+{
+    QString text = p.lines.join(p.eol);
+    if (!p.lines.isEmpty() && p.endsWithEol) {
+        text += p.eol;
+    }
+    // Replaced as a whole where the folder allows it, so a crash never leaves a
+    // half-written file; written in place where only the file itself is writable.
+    QSaveFile f(path);
+    f.setDirectWriteFallback(true);
+    if (!f.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    const QByteArray bytes = text.toUtf8();
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+std::optional<QString> sectionName(const QString &line)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(QLatin1Char('['))) {
+        return std::nullopt;
+    }
+    const qsizetype close = t.indexOf(QLatin1Char(']'));
+    if (close < 0) {
+        return std::nullopt;
+    }
+    return t.mid(1, close - 1).trimmed();
+}
+
+// Where a section's lines lie: [first, end) after its header line.
+struct SectionRange {
+    qsizetype header = -1;
+    qsizetype end = -1;
+};
+
+SectionRange findSection(const QStringList &lines, const QString &section)
+{
+    SectionRange r;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto name = sectionName(lines[i]);
+        if (!name) {
+            continue;
+        }
+        if (r.header >= 0) {
+            r.end = i;
+            return r;
+        }
+        if (name->compare(section, Qt::CaseInsensitive) == 0) {
+            r.header = i;
+        }
+    }
+    if (r.header >= 0) {
+        r.end = lines.size();
+    }
+    return r;
+}
+
+qsizetype findKey(const QStringList &lines, const SectionRange &r, const QString &key)
+{
+    for (qsizetype i = r.header + 1; i < r.end; ++i) {
+        const QString &line = lines[i];
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || line.trimmed().startsWith(QLatin1Char(';'))) {
+            continue;
+        }
+        if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QString unquoted(QString v)
+{
+    v = v.trimmed();
+    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) &&
+        v.back() == v.front()) {
+        v = v.mid(1, v.size() - 2);
+    }
+    return v;
+}
+
+} // namespace
+
+QString readProfileString(const QString &path, const QString &section, const QString &key,
+                          const QString &fallback)
+{
+    const auto p = readText(path);
+    if (!p) {
+        return fallback;
+    }
+    const SectionRange r = findSection(p->lines, section);
+    if (r.header < 0) {
+        return fallback;
+    }
+    const qsizetype at = findKey(p->lines, r, key);
+    if (at < 0) {
+        return fallback;
+    }
+    const QString &line = p->lines[at];
+    return unquoted(line.mid(line.indexOf(QLatin1Char('=')) + 1));
+}
+
+void writeProfileString(const QString &path, const QString &section, const QString &key,
+                        const QString &value)
+{
+    ProfileText p;
+    if (QFile::exists(path)) {
+        auto existing = readText(path);
+        if (!existing) {
+            raise(QStringLiteral("Unable to write to %1").arg(path));
+        }
+        p = *existing;
+    }
+    const QString entry = key + QLatin1Char('=') + value;
+    const SectionRange r = findSection(p.lines, section);
+    if (r.header < 0) {
+        p.lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+        p.endsWithEol = true;
+    } else if (const qsizetype at = findKey(p.lines, r, key); at >= 0) {
+        p.lines[at] = entry;
+    } else {
+        // After the section's last non-blank line, so blank separators stay put.
+        qsizetype insertAt = r.end;
+        while (insertAt > r.header + 1 && p.lines[insertAt - 1].trimmed().isEmpty()) {
+            --insertAt;
+        }
+        p.lines.insert(insertAt, entry);
+        if (insertAt == p.lines.size() - 1) {
+            p.endsWithEol = true;
+        }
+    }
+    if (!writeText(path, p)) {
+        raise(QStringLiteral("Unable to write to %1").arg(path));
+    }
+}
+
+bool deleteProfileKey(const QString &path, const QString &section, const QString &key)
+{
+    auto p = readText(path);
+    if (!p) {
+        return !QFile::exists(path);
+    }
+    const SectionRange r = findSection(p->lines, section);
+    if (r.header < 0) {
+        return true;
+    }
+    const qsizetype at = findKey(p->lines, r, key);
+    if (at < 0) {
+        return true;
+    }
+    p->lines.removeAt(at);
+    return writeText(path, *p);
+}
+
+} // namespace qv

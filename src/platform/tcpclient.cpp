@@ -1,0 +1,236 @@
+#include "tcpclient.h"
+
+#include "errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+constexpr qsizetype kRecvChunk = 16 * 1024;
+// connected() stops pulling after this much, so a streaming peer cannot keep
+// the polling thread in one call.
+constexpr qsizetype kPullLimit = 1024 * 1024;
+
+QString systemText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+[[noreturn]] void raiseNotConnected()
+{
+    raise(QStringLiteral("Not connected."));
+}
+
+} // namespace
+
+TcpClient::~TcpClient()
+{
+    disconnect();
+}
+
+void TcpClient::connectTo(const QString &host, quint16 port)
+{
+    QMutexLocker lock(&m_mutex);
+    closeLocked();
+    m_input.clear();
+    m_inputPos = 0;
+
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const QByteArray service = QByteArray::number(port);
+    const int rc = ::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found);
+    if (rc != 0) {
+        raise(QStringLiteral("Could not connect to %1:%2: %3")
+                  .arg(host)
+                  .arg(port)
+                  .arg(QString::fromLocal8Bit(::gai_strerror(rc))));
+    }
+    int lastError = ECONNREFUSED;
+    for (addrinfo *a = found; a; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            lastError = errno;
+            continue;
+        }
+        int r;
+        do {
+            r = ::connect(fd, a->ai_addr, a->ai_addrlen);
+        } while (r != 0 && errno == EINTR);
+        if (r == 0) {
+            m_fd = fd;
+            m_open = true;
+            break;
+        }
+        lastError = errno;
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    if (m_fd < 0) {
+        raise(QStringLiteral("Could not connect to %1:%2: %3")
+                  .arg(host)
+                  .arg(port)
+                  .arg(systemText(lastError)));
+    }
+}
+
+void TcpClient::disconnect()
+{
+    QMutexLocker lock(&m_mutex);
+    closeLocked();
+    m_input.clear();
+    m_inputPos = 0;
+}
+
+void TcpClient::closeLocked()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_open = false;
+}
+
+void TcpClient::markClosedLocked()
+{
+    // The descriptor stays until disconnect(), so a write waiting on it on the
+    // window thread never sees it closed and its number reused.
+    if (m_open) {
+        ::shutdown(m_fd, SHUT_RDWR);
+        m_open = false;
+    }
+}
+
+bool TcpClient::connected()
+{
+    QMutexLocker lock(&m_mutex);
+    qsizetype pulled = 0;
+    while (m_open && pulled < kPullLimit) {
+        char chunk[kRecvChunk];
+        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n > 0) {
+            m_input.append(chunk, n);
+            pulled += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        }
+        markClosedLocked(); // 0: the peer closed; otherwise the connection broke
+    }
+    return m_open || buffered() > 0;
+}
+
+bool TcpClient::inputBufferIsEmpty() const
+{
+    QMutexLocker lock(&m_mutex);
+    return buffered() == 0;
+}
+
+void TcpClient::write(QByteArrayView bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    qsizetype put = 0;
+    while (put < bytes.size()) {
+        if (!m_open) {
+            raiseNotConnected();
+        }
+        const ssize_t n = ::send(m_fd, bytes.data() + put, size_t(bytes.size() - put),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            put += n;
+            continue;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // Wait for room without the lock: the polling thread must go on
+            // taking replies in, or a peer that waits for us to read before it
+            // reads again would never make room.
+            pollfd p{m_fd, POLLOUT, 0};
+            lock.unlock();
+            ::poll(&p, 1, 100);
+            lock.relock();
+            continue;
+        }
+        const int err = errno;
+        markClosedLocked();
+        raise(QStringLiteral("Write failed: %1").arg(systemText(err)));
+    }
+}
+
+void TcpClient::fillLocked()
+{
+    if (!m_open) {
+        raiseClosedLocked();
+    }
+    pollfd p{m_fd, POLLIN, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, m_readTimeoutMs.load());
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) {
+        raise(QStringLiteral("Read timed out."));
+    }
+    if (r < 0) {
+        raise(QStringLiteral("Read failed: %1").arg(systemText(errno)));
+    }
+    char chunk[kRecvChunk];
+    ssize_t n;
+    do {
+        n = ::recv(m_fd, chunk, sizeof chunk, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n == 0) {
+        markClosedLocked();
+        raiseClosedLocked();
+    }
+    if (n < 0) {
+        const int err = errno;
+        markClosedLocked();
+        raise(QStringLiteral("Read failed: %1").arg(systemText(err)));
+    }
+    m_input.append(chunk, n);
+}
+
+void TcpClient::raiseClosedLocked()
+{
+    // The peer is gone, so the bytes that wait can never complete the read:
+    // they go with it, and the connected test reports the connection closed.
+    m_input.clear();
+    m_inputPos = 0;
+    raise(QStringLiteral("Connection closed gracefully."));
+}
+
+void TcpClient::readExact(char *buffer, qsizetype n)
+{
+    QMutexLocker lock(&m_mutex);
+    while (buffered() < n) {
+        fillLocked();
+    }
+    std::memcpy(buffer, m_input.constData() + m_inputPos, size_t(n));
+    m_inputPos += n;
+    // Drop consumed bytes now and then rather than on every read, so reading a
+    // large buffer in small pieces stays linear.
+    if (m_inputPos == m_input.size()) {
+        m_input.clear();
+        m_inputPos = 0;
+    } else if (m_inputPos > kRecvChunk && m_inputPos * 2 > m_input.size()) {
+        m_input.remove(0, m_inputPos);
+        m_inputPos = 0;
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+
+namespace qv {
+
+// A blocking TCP client with a private input buffer, offering the few
+// operations the receiver needs. Failures raise qv::Error with a readable text.
+//
+// Threads: connectTo, disconnect, write and readExact belong to one thread
+// (the window thread); connected() and inputBufferIsEmpty() may run on another
+// thread at the same time. An internal mutex guards the socket and the input
+// buffer. write() lets go of it while it waits for room to send, so the polling
+// thread keeps taking replies in; readExact() keeps it while it waits, since the
+// receiver reads only while its polling task is parked in a synchronised call.
+class TcpClient
+{
+public:
+    TcpClient() = default;
+    ~TcpClient();
+    TcpClient(const TcpClient &) = delete;
+    TcpClient &operator=(const TcpClient &) = delete;
+
+    // Time a read waits for the next byte before it fails (milliseconds).
+    void setReadTimeout(int ms) { m_readTimeoutMs.store(ms); }
+    int readTimeout() const { return m_readTimeoutMs.load(); }
+
+    // Connects, waiting as long as the system's connect attempt lasts. A client
+    // that is already connected is disconnected first.
+    void connectTo(const QString &host, quint16 port);
+
+    // Closes the connection and drops whatever waits in the input buffer.
+    void disconnect();
+
+    // Returns at once. Moves bytes that have arrived into the input buffer
+    // without waiting; notices a closed or broken connection. True while the
+    // connection is open or received bytes still wait in the buffer.
+    bool connected();
+
+    bool inputBufferIsEmpty() const;
+
+    // Writes all of bytes; raises when the client is not connected or the
+    // connection fails.
+    void write(QByteArrayView bytes);
+
+    // Reads exactly n bytes into the start of buffer. Raises when no byte
+    // arrives within the read time-out, or when the peer closed with fewer
+    // than n bytes left (those are dropped, so the client reads as closed).
+    void readExact(char *buffer, qsizetype n);
+
+private:
+    qsizetype buffered() const { return m_input.size() - m_inputPos; }
+    void closeLocked();
+    void markClosedLocked(); // the connection ended; the descriptor stays until disconnect()
+    // Waits for bytes and appends them to the input buffer; raises on time-out,
+    // peer close or error.
+    void fillLocked();
+    [[noreturn]] void raiseClosedLocked();
+
+    mutable QMutex m_mutex;
+    int m_fd = -1;
+    bool m_open = false;
+    QByteArray m_input; // received bytes not yet read start at m_inputPos
+    qsizetype m_inputPos = 0;
+    std::atomic<int> m_readTimeoutMs{10000};
+};
+
+} // namespace qv

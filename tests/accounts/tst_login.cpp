@@ -1,0 +1,377 @@
+#include "accounts/memberdb.h"
+#include "loginfixture.h"
+#include "platform/memoview.h"
+#include "platform/privateprofile.h"
+
+#include <QCheckBox>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+static const QString kFailed = QStringLiteral("로그인 실패: 아이디 또는 비밀번호가 올바르지 않습니다.");
+
+// The login window against the shared test server.
+class LoginWindowTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void windowHasItsControlsAndMenu();
+    void loginOpensWorkingWindowsInOrderAndHidesItself_data();
+    void loginOpensWorkingWindowsInOrderAndHidesItself();
+    void loginFailsWithExactMessage_data();
+    void loginFailsWithExactMessage();
+
+    void tickedBoxStoresIdAsTypedEvenWhenLoginFails();
+    void untickedBoxRemovesOnlyTheId();
+    void emptyStoredIdCountsAsNoneAndBoxStaysTicked();
+    void rememberedIdIsFilledInWhole();
+    void unwritableFolderIsReportedAndLoginNotRun();
+
+    void noticeExistsOpensPageEachTimeWindowBecomesVisible();
+    void otherNoticeBodyOpensNothing();
+    void unreachableNoticeServerGoesToErrorBoxAndWindowShows();
+
+    void keyFiltersDropAboveLatin1_data();
+    void keyFiltersDropAboveLatin1();
+    void typedAndComposedHangulNeverReachesFields();
+
+private:
+    TfrmLogin *makeWindow();
+    void login(const QString &id, const QString &password);
+
+    qvtest::DbServer m_db;
+    std::unique_ptr<LoginFixture> m_fx;
+};
+
+void LoginWindowTest::initTestCase()
+{
+    const auto db = qvtest::sharedDbServer();
+    QVERIFY2(db, "the MariaDB fixture has not run");
+    m_db = *db;
+    cleanupTestCase();
+    QVERIFY(addMember(m_db, "kim01", "1234"));
+    QVERIFY(addMember(m_db, "lee02", " 12 "));
+}
+
+void LoginWindowTest::cleanupTestCase()
+{
+    if (m_db.port == 0) {
+        return;
+    }
+    QVERIFY(qvtest::adminSql(m_db, "DELETE FROM Customer WHERE user_id IN ('kim01','lee02')").ok);
+}
+
+void LoginWindowTest::init()
+{
+    m_fx = std::make_unique<LoginFixture>(m_db);
+}
+
+void LoginWindowTest::cleanup()
+{
+    m_fx.reset();
+}
+
+TfrmLogin *LoginWindowTest::makeWindow()
+{
+    auto *w = new TfrmLogin();
+    [&] { QCOMPARE(frmLogin, w); }();
+    return w;
+}
+
+void LoginWindowTest::login(const QString &id, const QString &password)
+{
+    frmLogin->edID->setText(id);
+    frmLogin->edPWD->setText(password);
+    QTest::mouseClick(frmLogin->Button1, Qt::LeftButton);
+}
+
+void LoginWindowTest::windowHasItsControlsAndMenu()
+{
+    TfrmLogin *w = makeWindow();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Tavrune Corp."));
+    QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(w->edID->maxLength(), 10);
+    QCOMPARE(w->edPWD->maxLength(), 6);
+    QCOMPARE(w->edPWD->echoMode(), QLineEdit::Password);
+    QCOMPARE(w->ckbID->text(), QStringLiteral("아이디 저장하기"));
+    QVERIFY(w->ckbID->isChecked());
+    QCOMPARE(w->Button1->text(), QStringLiteral("로그인"));
+    QVERIFY(!w->Button1->isDefault() && !w->Button1->autoDefault());
+    QCOMPARE(w->Memo1->lines().toStringList(), m_db.connectionLines());
+
+    w->show();
+    QVERIFY(w->Button2->isHidden());
+    QVERIFY(w->Memo1->isHidden());
+    QList<QWidget *> tabOrder;
+    for (QWidget *f = w->edID; tabOrder.size() < 4; f = f->nextInFocusChain()) {
+        if ((f->focusPolicy() & Qt::TabFocus) && f->isVisible()) {
+            tabOrder << f;
+        }
+    }
+    QCOMPARE(tabOrder, (QList<QWidget *>{w->edID, w->edPWD, w->ckbID, w->Button1}));
+
+    QCOMPARE(w->N1->title(), QStringLiteral("설정"));
+    QCOMPARE(w->MainMenu1->actions(), (QList<QAction *>{w->N1->menuAction(), w->N6}));
+    QCOMPARE(w->N1->actions(), (QList<QAction *>{w->N2, w->N3, w->N4}));
+    QCOMPARE(w->N2->text(), QStringLiteral("회원가입"));
+    QCOMPARE(w->N3->text(), QStringLiteral("ID,비밀번호 찾기"));
+    QCOMPARE(w->N4->text(), QStringLiteral("비밀번호 변경"));
+    QCOMPARE(w->N6->text(), QStringLiteral("설명서"));
+
+    // Connected at creation, with nothing reported.
+    QVERIFY(w->FDConnection1->connected());
+    QCOMPARE(qv::memberConnection(), w->FDConnection1.get());
+    QVERIFY(m_fx->messages.entries().isEmpty());
+}
+
+void LoginWindowTest::loginOpensWorkingWindowsInOrderAndHidesItself_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("enterKey");
+    QTest::newRow("click") << "kim01" << "1234" << false;
+    QTest::newRow("enter in the password field") << "kim01" << "1234" << true;
+    QTest::newRow("password with blanks as typed") << "lee02" << " 12 " << false;
+}
+
+void LoginWindowTest::loginOpensWorkingWindowsInOrderAndHidesItself()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, password);
+    QFETCH(bool, enterKey);
+    TfrmLogin *w = makeWindow();
+    w->show();
+    CreationOrder order;
+
+    w->edID->setText(id);
+    w->edPWD->setText(password);
+    if (enterKey) {
+        QTest::keyClick(w->edPWD, Qt::Key_Return);
+    } else {
+        QTest::mouseClick(w->Button1, Qt::LeftButton);
+    }
+
+    QVERIFY(m_fx->messages.messages().isEmpty());
+    QVERIFY(frmMain && frmReceive && frmFileManager);
+    QVERIFY(frmMain->isVisible());
+    QVERIFY(!w->isVisible());
+    QVERIFY(!frmReceive->isVisible());
+    QVERIFY(!frmFileManager->isVisible());
+    QTRY_COMPARE(order.classes,
+                 (QStringList{"TfrmMain", "TfrmReceive", "TfrmFileManager"}));
+}
+
+void LoginWindowTest::loginFailsWithExactMessage_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("wrong password") << "kim01" << "1235";
+    QTest::newRow("unknown id") << "nobody" << "1234";
+    QTest::newRow("empty id") << "" << "1234";
+    QTest::newRow("empty password") << "kim01" << "";
+    QTest::newRow("both empty") << "" << "";
+    QTest::newRow("id in other letter case") << "KIM01" << "1234";
+    QTest::newRow("id with trailing blank") << "kim01 " << "1234";
+    QTest::newRow("password without its blanks") << "lee02" << "12";
+}
+
+void LoginWindowTest::loginFailsWithExactMessage()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, password);
+    TfrmLogin *w = makeWindow();
+    w->show();
+    login(id, password);
+    QCOMPARE(m_fx->messages.messages(), QStringList{kFailed});
+    QVERIFY(m_fx->messages.errors().isEmpty());
+    QVERIFY(!frmMain && !frmReceive && !frmFileManager);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->edID->text(), id);
+    QCOMPARE(w->edPWD->text(), password);
+
+    // A second click runs the whole command again.
+    login(id, password);
+    QCOMPARE(m_fx->messages.messages(), (QStringList{kFailed, kFailed}));
+}
+
+void LoginWindowTest::tickedBoxStoresIdAsTypedEvenWhenLoginFails()
+{
+    TfrmLogin *w = makeWindow();
+    login("kim01", "bad");
+    QCOMPARE(qv::readProfileString(m_fx->settingsPath(), "UserSettings", "UserID"),
+             QStringLiteral("kim01"));
+    delete w;
+
+    TfrmLogin *again = makeWindow();
+    QCOMPARE(again->edID->text(), QStringLiteral("kim01"));
+    QVERIFY(again->ckbID->isChecked());
+}
+
+void LoginWindowTest::untickedBoxRemovesOnlyTheId()
+{
+    qvtest::writeFile(m_fx->settingsPath(),
+                      "[UserSettings]\r\nUserID=kim01\r\nTheme=dark\r\n[Other]\r\nA=1\r\n");
+    TfrmLogin *w = makeWindow();
+    QCOMPARE(w->edID->text(), QStringLiteral("kim01"));
+    w->ckbID->setChecked(false);
+    login("kim01", "bad");
+    QCOMPARE(m_fx->messages.messages(), QStringList{kFailed});
+    QCOMPARE(qvtest::readFile(m_fx->settingsPath()),
+             QByteArray("[UserSettings]\r\nTheme=dark\r\n[Other]\r\nA=1\r\n"));
+}
+
+void LoginWindowTest::emptyStoredIdCountsAsNoneAndBoxStaysTicked()
+{
+    TfrmLogin *w = makeWindow();
+    login("", "");
+    QCOMPARE(qvtest::readFile(m_fx->settingsPath()), QByteArray("[UserSettings]\nUserID=\n"));
+    delete w;
+
+    TfrmLogin *again = makeWindow();
+    QCOMPARE(again->edID->text(), QString());
+    QVERIFY(again->ckbID->isChecked());
+}
+
+void LoginWindowTest::rememberedIdIsFilledInWhole()
+{
+    qvtest::writeFile(m_fx->settingsPath(), "[UserSettings]\nUserID=abcdefghijkl\n");
+    TfrmLogin *w = makeWindow();
+    QCOMPARE(w->edID->text(), QStringLiteral("abcdefghijkl"));
+
+    // Typing still stops at the field's limit once the text is back within it.
+    w->edID->setFocus();
+    w->edID->end(false);
+    QTest::keyClick(w->edID, Qt::Key_Backspace);
+    QTest::keyClick(w->edID, Qt::Key_Backspace);
+    QTest::keyClick(w->edID, Qt::Key_Backspace);
+    QTest::keyClicks(w->edID, "xyz");
+    QCOMPARE(w->edID->text(), QStringLiteral("abcdefghix"));
+}
+
+void LoginWindowTest::unwritableFolderIsReportedAndLoginNotRun()
+{
+    // A folder that cannot take the file, even for root: its place holds a file.
+    qvtest::writeFile(m_fx->sandbox.filePath("blocked"), "x");
+    const QString dir = m_fx->sandbox.filePath("blocked/");
+    TfrmLogin *w = makeWindow();
+    qv::setProgramDir(dir);
+    login("kim01", "1234");
+    QCOMPARE(m_fx->messages.errors(), QStringList{"Unable to write to " + dir + "settings.ini"});
+    QVERIFY(m_fx->messages.messages().isEmpty());
+    QVERIFY(!frmMain);
+
+    // Not ticked: a key that cannot be removed is not reported, and the login runs.
+    w->ckbID->setChecked(false);
+    login("kim01", "1234");
+    QCOMPARE(m_fx->messages.errors().filter("Unable to write").size(), 1);
+    QVERIFY(m_fx->messages.messages().isEmpty());
+    QVERIFY(frmMain);
+}
+
+void LoginWindowTest::noticeExistsOpensPageEachTimeWindowBecomesVisible()
+{
+    m_fx->notice.setReply(200, "EXISTS");
+    TfrmLogin *w = makeWindow();
+    QVERIFY(m_fx->urls.urls().isEmpty());
+    w->show();
+    const QUrl page("https://" + m_fx->notice.hostPort() + "/community/notice.asp");
+    QCOMPARE(m_fx->urls.urls(), QList<QUrl>{page});
+    QCOMPARE(m_fx->notice.requests(), QStringList{"GET /community/notice_check.asp HTTP/1.1"});
+
+    w->show(); // already visible: no new check
+    QCOMPARE(m_fx->urls.urls().size(), 1);
+    w->hide();
+    w->show();
+    QCOMPARE(m_fx->urls.urls(), (QList<QUrl>{page, page}));
+    QVERIFY(m_fx->messages.entries().isEmpty());
+}
+
+void LoginWindowTest::otherNoticeBodyOpensNothing()
+{
+    m_fx->notice.setReply(200, "EXISTS\n");
+    TfrmLogin *w = makeWindow();
+    w->show();
+    QCOMPARE(m_fx->notice.requests().size(), 1);
+    QVERIFY(m_fx->urls.urls().isEmpty());
+    QVERIFY(m_fx->messages.entries().isEmpty());
+}
+
+void LoginWindowTest::unreachableNoticeServerGoesToErrorBoxAndWindowShows()
+{
+    qv::Config c = qv::config();
+    c.noticeHost = QStringLiteral("127.0.0.1:%1").arg(qvtest::HttpPeer::closedPort());
+    qv::setConfig(c);
+    TfrmLogin *w = makeWindow();
+    w->show();
+    QVERIFY(w->isVisible());
+    QCOMPARE(m_fx->messages.errors().size(), 1);
+    QVERIFY(!m_fx->messages.errors().first().isEmpty());
+    QVERIFY(m_fx->messages.messages().isEmpty());
+    QVERIFY(m_fx->urls.urls().isEmpty());
+}
+
+void LoginWindowTest::keyFiltersDropAboveLatin1_data()
+{
+    QTest::addColumn<QChar>("key");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("hangul syllable") << QChar(0xAC00) << false;
+    QTest::newRow("last hangul syllable") << QChar(0xD7A3) << false;
+    QTest::newRow("hangul jamo") << QChar(0x3131) << false;
+    QTest::newRow("first above latin-1") << QChar(0x0100) << false;
+    QTest::newRow("latin letter") << QChar('A') << true;
+    QTest::newRow("digit") << QChar('7') << true;
+    QTest::newRow("blank") << QChar(' ') << true;
+    QTest::newRow("punctuation") << QChar('!') << true;
+    QTest::newRow("latin-1 letter") << QChar(0x00E9) << true;
+    QTest::newRow("last latin-1") << QChar(0x00FF) << true;
+    QTest::newRow("backspace") << QChar(8) << true;
+    QTest::newRow("paste key") << QChar(0x16) << true;
+}
+
+void LoginWindowTest::keyFiltersDropAboveLatin1()
+{
+    QFETCH(QChar, key);
+    QFETCH(bool, passes);
+    TfrmLogin *w = makeWindow();
+    for (auto handler : {&TfrmLogin::edIDKeyPress, &TfrmLogin::edPWDKeyPress}) {
+        QChar k = key;
+        (w->*handler)(w->edID, k);
+        QCOMPARE(k, passes ? key : QChar());
+    }
+    QVERIFY(m_fx->messages.entries().isEmpty());
+}
+
+void LoginWindowTest::typedAndComposedHangulNeverReachesFields()
+{
+    TfrmLogin *w = makeWindow();
+    w->show();
+    for (QLineEdit *field : {w->edID, w->edPWD}) {
+        for (const QString &typed : {QStringLiteral("가"), QStringLiteral("é"), QStringLiteral("1")}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+            QApplication::sendEvent(field, &press);
+        }
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("한a글"));
+        QApplication::sendEvent(field, &composed);
+        QCOMPARE(field->text(), QStringLiteral("é1a"));
+    }
+    // Enter in the ID field does nothing.
+    QTest::keyClick(w->edID, Qt::Key_Return);
+    QVERIFY(m_fx->messages.entries().isEmpty());
+    QVERIFY(!frmMain);
+}
+
+QTEST_MAIN(LoginWindowTest)
+#include "tst_login.moc"

@@ -1,0 +1,135 @@
+#include "accounts/memberdb.h"
+#include "loginfixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+static const QString kErrorPrefix = QStringLiteral("오류 발생: ");
+
+// The login window while its database server goes away and comes back. The
+// server is this test's own, so stopping it disturbs no other test.
+class LoginDbRestartTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void serverDownAtStartShowsErrorBoxThenLoginSucceedsOnceBack();
+    void serverStoppedMidSessionGivesErrorMessageThenRecovers();
+    void serverRestartedWhileIdleReconnectsOnNextLogin();
+
+private:
+    void login();
+    void verifyLoginError(int count);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<qvtest::PrivateDbServer> m_server;
+    std::unique_ptr<LoginFixture> m_fx;
+};
+
+void LoginDbRestartTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_server = std::make_unique<qvtest::PrivateDbServer>(m_dir.filePath("db"));
+    QVERIFY(m_server->start());
+    QVERIFY(addMember(m_server->server(), "kim01", "1234"));
+}
+
+void LoginDbRestartTest::init()
+{
+    QVERIFY(m_server->resume());
+    m_fx = std::make_unique<LoginFixture>(m_server->server());
+}
+
+void LoginDbRestartTest::cleanup()
+{
+    m_fx.reset();
+}
+
+void LoginDbRestartTest::login()
+{
+    frmLogin->edID->setText("kim01");
+    frmLogin->edPWD->setText("1234");
+    QTest::mouseClick(frmLogin->Button1, Qt::LeftButton);
+}
+
+// The count-th message is the login's error: the prefix and the error's text;
+// the window stays shown and no working window exists.
+void LoginDbRestartTest::verifyLoginError(int count)
+{
+    const QStringList messages = m_fx->messages.messages();
+    QCOMPARE(messages.size(), count);
+    QVERIFY2(messages.last().startsWith(kErrorPrefix), qPrintable(messages.last()));
+    QVERIFY(messages.last().size() > kErrorPrefix.size());
+    QVERIFY(frmLogin->isVisible());
+    QVERIFY(!frmMain && !frmReceive && !frmFileManager);
+}
+
+void LoginDbRestartTest::serverDownAtStartShowsErrorBoxThenLoginSucceedsOnceBack()
+{
+    qvtest::writeFile(m_fx->settingsPath(), "[UserSettings]\nUserID=kim01\n");
+    QVERIFY(m_server->suspend());
+
+    auto *w = new TfrmLogin();
+    QCOMPARE(m_fx->messages.errors().size(), 1);
+    QVERIFY2(m_fx->messages.errors().first().contains("Can't connect"),
+             qPrintable(m_fx->messages.errors().first()));
+    QCOMPARE(w->edID->text(), QStringLiteral("kim01"));
+    QVERIFY(!w->FDConnection1->connected());
+    w->show();
+    QVERIFY(w->isVisible());
+
+    login();
+    verifyLoginError(1);
+
+    QVERIFY(m_server->resume());
+    login();
+    QCOMPARE(m_fx->messages.messages().size(), 1);
+    QVERIFY(frmMain && frmMain->isVisible());
+    QVERIFY(!w->isVisible());
+}
+
+void LoginDbRestartTest::serverStoppedMidSessionGivesErrorMessageThenRecovers()
+{
+    auto *w = new TfrmLogin();
+    w->show();
+    QVERIFY(w->FDConnection1->connected());
+    QVERIFY(m_server->suspend());
+
+    login();
+    verifyLoginError(1);
+    login();
+    verifyLoginError(2);
+    QVERIFY(m_fx->messages.errors().isEmpty());
+
+    QVERIFY(m_server->resume());
+    login();
+    QCOMPARE(m_fx->messages.messages().size(), 2);
+    QVERIFY(frmMain && frmMain->isVisible());
+}
+
+void LoginDbRestartTest::serverRestartedWhileIdleReconnectsOnNextLogin()
+{
+    auto *w = new TfrmLogin();
+    w->show();
+    QVERIFY(w->FDConnection1->connected());
+    QVERIFY(m_server->suspend());
+    QVERIFY(m_server->resume());
+
+    // The first statement meets the dropped connection and reports it; the next
+    // one connects again.
+    login();
+    verifyLoginError(1);
+    login();
+    QCOMPARE(m_fx->messages.messages().size(), 1);
+    QVERIFY(frmMain && frmMain->isVisible());
+}
+
+QTEST_MAIN(LoginDbRestartTest)
+#include "tst_login_dbrestart.moc"

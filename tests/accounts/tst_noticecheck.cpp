@@ -1,0 +1,78 @@
+#include "accounts/noticecheck.h"
+#include "httppeer.h"
+#include "platform/errors.h"
+#include "platform/urlopener.h"
+
+#include <QTest>
+
+class NoticeCheckTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void opensNoticePageOnlyForExactExists_data();
+    void opensNoticePageOnlyForExactExists();
+    void failureRaisesAndOpensNothing_data();
+    void failureRaisesAndOpensNothing();
+};
+
+void NoticeCheckTest::opensNoticePageOnlyForExactExists_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("EXISTS") << QByteArray("EXISTS") << true;
+    QTest::newRow("trailing line break") << QByteArray("EXISTS\r\n") << false;
+    QTest::newRow("lower case") << QByteArray("exists") << false;
+    QTest::newRow("leading blank") << QByteArray(" EXISTS") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("other text") << QByteArray("NONE") << false;
+}
+
+void NoticeCheckTest::opensNoticePageOnlyForExactExists()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, opens);
+    qvtest::HttpPeer peer(200, body);
+    qv::UrlRecorder urls;
+
+    qv::checkNoticeAndOpen(peer.hostPort());
+
+    QCOMPARE(peer.requests(), QStringList{"GET /community/notice_check.asp HTTP/1.1"});
+    const QList<QUrl> expected =
+        opens ? QList<QUrl>{QUrl("https://" + peer.hostPort() + "/community/notice.asp")}
+              : QList<QUrl>{};
+    QCOMPARE(urls.urls(), expected);
+}
+
+void NoticeCheckTest::failureRaisesAndOpensNothing_data()
+{
+    QTest::addColumn<int>("status"); // 0: nothing listens
+    QTest::addColumn<QString>("error");
+    QTest::newRow("server unreachable") << 0 << "";
+    QTest::newRow("not found") << 404 << "HTTP/1.1 404 Not Found";
+    QTest::newRow("server error") << 500 << "HTTP/1.1 500 Internal Server Error";
+}
+
+void NoticeCheckTest::failureRaisesAndOpensNothing()
+{
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    qvtest::HttpPeer peer(status, "EXISTS");
+    const QString host =
+        status ? peer.hostPort()
+               : QStringLiteral("127.0.0.1:%1").arg(qvtest::HttpPeer::closedPort());
+    qv::UrlRecorder urls;
+    try {
+        qv::checkNoticeAndOpen(host);
+        QFAIL("no error raised");
+    } catch (const qv::Error &e) {
+        if (error.isEmpty()) {
+            QVERIFY2(!e.message().isEmpty(), "a transport failure says what failed");
+        } else {
+            QCOMPARE(e.message(), error);
+        }
+    }
+    QVERIFY(urls.urls().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(NoticeCheckTest)
+#include "tst_noticecheck.moc"

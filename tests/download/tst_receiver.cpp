@@ -1,0 +1,502 @@
+#include "loopbackpeer.h"
+#include "testenv.h"
+
+#include "download/datafolder.h"
+#include "download/uClient.h"
+#include "download/wireprotocol.h"
+
+#include "platform/config.h"
+#include "platform/environment.h"
+#include "platform/messages.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+namespace wire = qv::wire;
+using qvtest::LoopbackPeer;
+
+namespace {
+
+void pointConfigAt(quint16 port)
+{
+    qv::Config config;
+    config.fileServerHost = QStringLiteral("127.0.0.1");
+    config.fileServerPort = port;
+    qv::setConfig(config);
+}
+
+// A file reply whose name field is given raw, so tests can send any bytes.
+QByteArray rawFileReply(const QByteArray &nameField, const QByteArray &content)
+{
+    QByteArray field = nameField.left(wire::kNameFieldSize);
+    field.append(QByteArray(wire::kNameFieldSize - field.size(), '\0'));
+    return QByteArray(wire::kFileTag) + field + wire::encodeSize(content.size()) + content;
+}
+
+QByteArray request(const QByteArray &field)
+{
+    return QByteArray(wire::kRequestTag) + field;
+}
+
+QStringList dataFolderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// A receiver window connected to a scripted peer, in a sandboxed program and
+// working folder, with every message recorded.
+struct Rig {
+    qvtest::Sandbox sandbox;
+    LoopbackPeer peer;
+    qv::MessageRecorder messages;
+    std::unique_ptr<TfrmReceive> frm;
+
+    Rig()
+    {
+        pointConfigAt(peer.port());
+        frm = std::make_unique<TfrmReceive>();
+        frmReceive = frm.get();
+    }
+    ~Rig() { frmReceive = nullptr; }
+
+    QString dataPath(const QString &name) const
+    {
+        return sandbox.dataDir() + QLatin1Char('/') + name;
+    }
+
+    // Replies are handled in order: once a reply sent after the others has been
+    // stored, the ones before it are done. The marker file is removed again.
+    bool settle()
+    {
+        peer.send(wire::fileReply(QStringLiteral("settled.mark"), "x"));
+        const QString mark = qv::receiverDataFolder() + QStringLiteral("settled.mark");
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFile::exists(mark) && timer.elapsed() < 5000) {
+            QTest::qWait(5);
+        }
+        return QFile::remove(mark);
+    }
+};
+
+} // namespace
+
+class ReceiverTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void requestIsByteExact_data();
+    void requestIsByteExact();
+    void emptyNameIsRefusedAndNothingIsWritten();
+    void fileReplyIsStored_data();
+    void fileReplyIsStored();
+    void missingDataFolderIsCreatedWithParents();
+    void errorReplyConsumesExactly262BytesAndShowsNothing();
+    void twoRepliesArrivingTogetherAreBothStored();
+    void unsafeReplyNameWritesNothingAndKeepsStreamInStep_data();
+    void unsafeReplyNameWritesNothingAndKeepsStreamInStep();
+    void storeFailureDrainsTheReplyAndReports_data();
+    void storeFailureDrainsTheReplyAndReports();
+    void transferCutMidContentLeavesNoFile();
+    void stalledReplyTimesOutReportsOnceAndCloses();
+    void unknownTagClosesConnectionQuietly();
+    void peerCloseEndsTaskQuietlyAndLaterRequestsReportOnce();
+    void unreachableServerAtStartGivesOneErrorBoxAndNoTask();
+    void closingWindowDisconnects();
+    void destroyingWindowStopsTaskBeforeConnectionGoes();
+    void sendAllRequestsEveryFileByPathAndDeletesIt();
+    void sendAllReportsMissingFolder();
+    void fileServerServesItsFolderEndToEnd();
+};
+
+void ReceiverTest::requestIsByteExact_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("field");
+    const QByteArray zeros(256, '\0');
+    QTest::newRow("18 ascii characters and 238 zero bytes")
+        << QStringLiteral("B20250305_0910.dat")
+        << QByteArray(QByteArray("B20250305_0910.dat") + zeros.first(238));
+    QTest::newRow("300 bytes cut to 256") << QString(300, QLatin1Char('A')) << QByteArray(256, 'A');
+    QTest::newRow("exactly 256 bytes, no zero byte")
+        << QString(256, QLatin1Char('b')) << QByteArray(256, 'b');
+    const QByteArray hangul = QStringLiteral("매수20250305.dat").toUtf8();
+    QTest::newRow("hangul as utf-8") << QStringLiteral("매수20250305.dat")
+                                     << QByteArray(hangul + zeros.first(256 - hangul.size()));
+    // "한" is ED 95 9C: the cut falls after its first byte.
+    QTest::newRow("cut inside a character")
+        << QString(QString(255, QLatin1Char('a')) + QStringLiteral("한"))
+        << QByteArray(QByteArray(255, 'a') + "\xED");
+    QTest::newRow("blanks are not trimmed")
+        << QStringLiteral(" a ") << QByteArray(QByteArray(" a ") + zeros.first(253));
+}
+
+void ReceiverTest::requestIsByteExact()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, field);
+    Rig rig;
+    QVERIFY(rig.peer.waitForClient());
+    RequestDataFile(name, nullptr);
+    QCOMPARE(rig.frm->edFileName->text(), name);
+    QVERIFY(rig.peer.waitForReceived(262));
+    QTest::qWait(20);
+    QCOMPARE(rig.peer.received(), request(field));
+    QVERIFY(rig.messages.entries().isEmpty());
+}
+
+void ReceiverTest::emptyNameIsRefusedAndNothingIsWritten()
+{
+    Rig rig;
+    QVERIFY(rig.peer.waitForClient());
+    rig.frm->edFileName->clear();
+    rig.frm->btReqClick(rig.frm->btReq);
+    QCOMPARE(rig.messages.messages(), QStringList{QStringLiteral("Please enter a file name.")});
+    RequestDataFile(QStringLiteral("S20250305_0910.dat"), nullptr);
+    QVERIFY(rig.peer.waitForReceived(262));
+    QCOMPARE(rig.peer.received(),
+             request(wire::encodeNameField(QStringLiteral("S20250305_0910.dat"))));
+}
+
+void ReceiverTest::fileReplyIsStored_data()
+{
+    QTest::addColumn<QByteArray>("nameField");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("existing"); // null: no file before
+
+    QByteArray big(4097, '\0');
+    for (int i = 0; i < big.size(); ++i) {
+        big[i] = char(i * 7 + 3);
+    }
+    const QByteArray name = "B20250305_0910.dat";
+    QTest::newRow("size 0 creates an empty file")
+        << name << QString::fromLatin1(name) << QByteArray("") << QByteArray();
+    QTest::newRow("size 0 empties an existing file")
+        << name << QString::fromLatin1(name) << QByteArray("") << QByteArray("old content");
+    QTest::newRow("size 4096, one chunk")
+        << name << QString::fromLatin1(name) << big.first(4096) << QByteArray();
+    QTest::newRow("size 4097, two chunks")
+        << name << QString::fromLatin1(name) << big << QByteArray();
+    QTest::newRow("existing file replaced")
+        << name << QString::fromLatin1(name) << QByteArray("new") << QByteArray(5000, 'o');
+    QTest::newRow("blanks and control characters trimmed from both ends")
+        << QByteArray(" \t\x01\x1f" + name + "  \r\n") << QString::fromLatin1(name)
+        << QByteArray("abc") << QByteArray();
+    QTest::newRow("hangul name") << QStringLiteral("매도 파일.dat").toUtf8()
+                                 << QStringLiteral("매도 파일.dat") << QByteArray("abc")
+                                 << QByteArray();
+}
+
+void ReceiverTest::fileReplyIsStored()
+{
+    QFETCH(QByteArray, nameField);
+    QFETCH(QString, stored);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, existing);
+    Rig rig;
+    if (!existing.isNull()) {
+        qvtest::writeFile(rig.dataPath(stored), existing);
+    }
+    rig.peer.send(rawFileReply(nameField, content));
+    QVERIFY(rig.settle());
+    QVERIFY(QFile::exists(rig.dataPath(stored)));
+    QCOMPARE(qvtest::readFile(rig.dataPath(stored)), content);
+    QCOMPARE(dataFolderEntries(rig.sandbox.dataDir()),
+             QStringList{stored}); // no temporary file left
+    QVERIFY(rig.messages.entries().isEmpty());
+}
+
+void ReceiverTest::missingDataFolderIsCreatedWithParents()
+{
+    Rig rig;
+    const QString programDir = rig.sandbox.filePath(QStringLiteral("not/yet/here"));
+    qv::setProgramDir(programDir);
+    rig.peer.send(wire::fileReply(QStringLiteral("S20250305_0911.dat"), "content"));
+    QTRY_COMPARE(qvtest::readFile(programDir + QStringLiteral("/Data/S20250305_0911.dat")),
+                 QByteArray("content"));
+    QVERIFY(!QFileInfo::exists(
+        QStringLiteral("./Data"))); // beside the program, not in the working folder
+    QVERIFY(rig.messages.entries().isEmpty());
+}
+
+void ReceiverTest::errorReplyConsumesExactly262BytesAndShowsNothing()
+{
+    Rig rig;
+    // The error body looks like the start of a reply; a reader that took one
+    // byte too few or too many would lose the file reply behind it.
+    QByteArray body = rawFileReply("trap.dat", "x").first(256);
+    rig.peer.send(QByteArray(wire::kErrorTag) + body +
+                  wire::fileReply(QStringLiteral("after.dat"), "ok"));
+    QVERIFY(rig.settle());
+    QCOMPARE(dataFolderEntries(rig.sandbox.dataDir()), QStringList{QStringLiteral("after.dat")});
+    QCOMPARE(qvtest::readFile(rig.dataPath(QStringLiteral("after.dat"))), QByteArray("ok"));
+    QVERIFY(rig.messages.entries().isEmpty());
+    QVERIFY(rig.frm->receiverRunning());
+}
+
+void ReceiverTest::twoRepliesArrivingTogetherAreBothStored()
+{
+    Rig rig;
+    QVERIFY(rig.peer.waitForClient());
+    rig.peer.send(wire::fileReply(QStringLiteral("B20250305_0912.dat"), QByteArray(5000, 'b')) +
+                  wire::fileReply(QStringLiteral("S20250305_0912.dat"), QByteArray(10, 's')));
+    QTRY_COMPARE(qvtest::readFile(rig.dataPath(QStringLiteral("S20250305_0912.dat"))),
+                 QByteArray(10, 's'));
+    QCOMPARE(qvtest::readFile(rig.dataPath(QStringLiteral("B20250305_0912.dat"))),
+             QByteArray(5000, 'b'));
+}
+
+void ReceiverTest::unsafeReplyNameWritesNothingAndKeepsStreamInStep_data()
+{
+    QTest::addColumn<QByteArray>("nameField");
+    QTest::addColumn<QString>("outside"); // where the file must not appear, relative to the sandbox
+    QTest::newRow("parent folder") << QByteArray("../escape.dat") << QStringLiteral("escape.dat");
+    QTest::newRow("two levels up")
+        << QByteArray("../../escape.dat") << QStringLiteral("../escape.dat");
+    QTest::newRow("subfolder") << QByteArray("sub/escape.dat")
+                               << QStringLiteral("Data/sub/escape.dat");
+    QTest::newRow("backslash") << QByteArray("..\\escape.dat")
+                               << QStringLiteral("Data/..\\escape.dat");
+    QTest::newRow("dot dot") << QByteArray("..") << QStringLiteral("Data/..");
+    QTest::newRow("dot") << QByteArray(".") << QStringLiteral("Data/.");
+    QTest::newRow("empty after trimming") << QByteArray("  \t ") << QStringLiteral("Data");
+    QTest::newRow("control character inside") << QByteArray("a\x01"
+                                                            "b.dat")
+                                              << QStringLiteral("Data/a\x01"
+                                                                "b.dat");
+}
+
+void ReceiverTest::unsafeReplyNameWritesNothingAndKeepsStreamInStep()
+{
+    QFETCH(QByteArray, nameField);
+    QFETCH(QString, outside);
+    Rig rig;
+    QDir().mkpath(rig.sandbox.dataDir());
+    rig.peer.send(rawFileReply(nameField, QByteArray(4500, 'E')) +
+                  wire::fileReply(QStringLiteral("good.dat"), "good"));
+    QVERIFY(rig.settle());
+    QCOMPARE(dataFolderEntries(rig.sandbox.dataDir()), QStringList{QStringLiteral("good.dat")});
+    QCOMPARE(qvtest::readFile(rig.dataPath(QStringLiteral("good.dat"))), QByteArray("good"));
+    const QFileInfo outsideFile(rig.sandbox.filePath(outside));
+    QVERIFY(!outsideFile.isFile());
+    QCOMPARE(QDir(rig.sandbox.path()).entryList(QDir::Files), QStringList());
+    QVERIFY(rig.messages.entries().isEmpty());
+}
+
+void ReceiverTest::storeFailureDrainsTheReplyAndReports_data()
+{
+    QTest::addColumn<bool>("folderFails"); // else the file cannot be created
+    QTest::newRow("folder cannot be created") << true;
+    QTest::newRow("file cannot be created") << false;
+}
+
+void ReceiverTest::storeFailureDrainsTheReplyAndReports()
+{
+    QFETCH(bool, folderFails);
+    Rig rig;
+    const QString name = QStringLiteral("B20250305_0913.dat");
+    const QString blocked = rig.sandbox.filePath(QStringLiteral("blocked/"));
+    if (folderFails) {
+        qvtest::writeFile(blocked + QStringLiteral("Data"), "a file where the folder should be");
+        qv::setProgramDir(blocked);
+    } else {
+        QDir().mkpath(rig.dataPath(name)); // a folder where the file should be
+    }
+    // Content that would read as an unknown tag if it were left on the stream.
+    rig.peer.send(wire::fileReply(name, QByteArray(5000, 'z')));
+    QTRY_COMPARE(rig.messages.entries().size(), 1);
+    const QString text = rig.messages.messages().value(0);
+    if (folderFails) {
+        QCOMPARE(text, QStringLiteral("Failed to create directory: ") + blocked +
+                           QStringLiteral("Data/"));
+    } else {
+        QVERIFY2(text.startsWith(QStringLiteral("Error receiving file: ")), qPrintable(text));
+    }
+    qv::setProgramDir(rig.sandbox.path());
+    rig.peer.send(wire::fileReply(QStringLiteral("next.dat"), "next"));
+    QTRY_COMPARE(qvtest::readFile(rig.dataPath(QStringLiteral("next.dat"))), QByteArray("next"));
+    QVERIFY(QFileInfo(rig.dataPath(name)).isDir() || !QFile::exists(rig.dataPath(name)));
+    QCOMPARE(rig.messages.entries().size(), 1);
+    QVERIFY(!rig.peer.clientClosed());
+}
+
+void ReceiverTest::transferCutMidContentLeavesNoFile()
+{
+    Rig rig;
+    const QString name = QStringLiteral("S20250305_0914.dat");
+    rig.peer.send(wire::fileReply(name, QByteArray(9000, 'c')).first(270 + 5000));
+    rig.peer.close();
+    QTRY_VERIFY(!rig.frm->receiverRunning());
+    QVERIFY(!QFile::exists(rig.dataPath(name)));
+    QCOMPARE(dataFolderEntries(rig.sandbox.dataDir()), QStringList()); // no temporary file either
+    QVERIFY(rig.messages.entries().isEmpty()); // the connection is gone: nothing is shown
+}
+
+void ReceiverTest::stalledReplyTimesOutReportsOnceAndCloses()
+{
+    Rig rig;
+    rig.frm->IdTCPClient1.setReadTimeout(300);
+    const QString name = QStringLiteral("B20250305_0915.dat");
+    rig.peer.send(wire::fileReply(name, QByteArray(100, 'c')).first(270 + 10));
+    QTRY_VERIFY(rig.peer.clientClosed());
+    QCOMPARE(rig.messages.messages(),
+             QStringList{QStringLiteral("Error receiving file: Read timed out.")});
+    QTRY_VERIFY(!rig.frm->receiverRunning());
+    QVERIFY(!QFile::exists(rig.dataPath(name)));
+    QCOMPARE(dataFolderEntries(rig.sandbox.dataDir()), QStringList());
+}
+
+void ReceiverTest::unknownTagClosesConnectionQuietly()
+{
+    Rig rig;
+    rig.peer.send("[XXXX]" + wire::fileReply(QStringLiteral("behind.dat"), "b"));
+    QTRY_VERIFY(rig.peer.clientClosed());
+    QTRY_VERIFY(!rig.frm->receiverRunning());
+    QVERIFY(!QFile::exists(rig.dataPath(QStringLiteral("behind.dat"))));
+    QVERIFY(rig.messages.entries().isEmpty());
+}
+
+void ReceiverTest::peerCloseEndsTaskQuietlyAndLaterRequestsReportOnce()
+{
+    Rig rig;
+    QVERIFY(rig.peer.waitForClient());
+    QVERIFY(rig.frm->receiverRunning());
+    rig.peer.close();
+    QTRY_VERIFY(!rig.frm->receiverRunning());
+    QVERIFY(rig.messages.entries().isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        RequestDataFile(QStringLiteral("B20250305_0916.dat"), nullptr);
+    }
+    QCOMPARE(rig.messages.messages(),
+             QStringList{QStringLiteral("Error sending file request: Not connected.")});
+}
+
+void ReceiverTest::unreachableServerAtStartGivesOneErrorBoxAndNoTask()
+{
+    qvtest::Sandbox sandbox;
+    qv::MessageRecorder messages;
+    const quint16 port = qvtest::closedPort();
+    pointConfigAt(port);
+    TfrmReceive frm;
+    frmReceive = &frm;
+    QCOMPARE(
+        messages.errors(),
+        QStringList{
+            QStringLiteral("Could not connect to 127.0.0.1:%1: Connection refused").arg(port)});
+    QVERIFY(messages.messages().isEmpty());
+    QVERIFY(!frm.receiverRunning());
+    QVERIFY(frm.isHidden());
+    for (int i = 0; i < 5; ++i) {
+        RequestDataFile(QStringLiteral("S20250305_0917.dat"), nullptr);
+    }
+    QCOMPARE(messages.messages(),
+             QStringList{QStringLiteral("Error sending file request: Not connected.")});
+    QCOMPARE(messages.errors().size(), 1);
+    frmReceive = nullptr;
+}
+
+void ReceiverTest::closingWindowDisconnects()
+{
+    Rig rig;
+    QVERIFY(rig.peer.waitForClient());
+    rig.frm->close();
+    QTRY_VERIFY(rig.peer.clientClosed());
+    QTRY_VERIFY(!rig.frm->receiverRunning());
+    QVERIFY(rig.messages.entries().isEmpty());
+}
+
+void ReceiverTest::destroyingWindowStopsTaskBeforeConnectionGoes()
+{
+    Rig rig;
+    QVERIFY(rig.peer.waitForClient());
+    QByteArray replies;
+    for (int i = 0; i < 200; ++i) {
+        replies += wire::fileReply(QStringLiteral("f%1.dat").arg(i), QByteArray(3000, 'r'));
+    }
+    rig.peer.send(replies);
+    QTRY_VERIFY(QFile::exists(rig.dataPath(QStringLiteral("f0.dat"))));
+    QElapsedTimer timer;
+    timer.start();
+    frmReceive = nullptr;
+    rig.frm.reset(); // would deadlock or touch freed memory if the task were left running
+    QVERIFY(timer.elapsed() < 2000);
+    QTRY_VERIFY(rig.peer.clientClosed());
+    QVERIFY(!QFile::exists(rig.dataPath(QStringLiteral("f199.dat"))));
+}
+
+void ReceiverTest::sendAllRequestsEveryFileByPathAndDeletesIt()
+{
+    Rig rig;
+    qvtest::writeFile(rig.dataPath(QStringLiteral("a.dat")), "content A");
+    qvtest::writeFile(rig.dataPath(QStringLiteral("b.dat")), "content B");
+    rig.frm->Button2Click();
+    QVERIFY(rig.peer.waitForReceived(2 * 262));
+    const QByteArray got = rig.peer.received();
+    QCOMPARE(got.size(), 2 * 262);
+    QStringList names{wire::decodeNameField(QByteArrayView(got).sliced(6, 256)),
+                      wire::decodeNameField(QByteArrayView(got).sliced(262 + 6, 256))};
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("./Data/a.dat"), QStringLiteral("./Data/b.dat")}));
+    QVERIFY(got.startsWith(wire::kRequestTag) && got.sliced(262).startsWith(wire::kRequestTag));
+    QCOMPARE(dataFolderEntries(rig.sandbox.dataDir()), QStringList());
+    QCOMPARE(rig.messages.messages(),
+             QStringList{QStringLiteral("All files in the directory have been sent and deleted.")});
+}
+
+void ReceiverTest::sendAllReportsMissingFolder()
+{
+    Rig rig;
+    rig.frm->Button2Click();
+    QCOMPARE(rig.messages.messages(),
+             QStringList{QStringLiteral("Directory does not exist: ./Data")});
+}
+
+void ReceiverTest::fileServerServesItsFolderEndToEnd()
+{
+    qvtest::Sandbox sandbox;
+    const QString served = sandbox.filePath(QStringLiteral("served"));
+    QByteArray content(10000, '\0');
+    for (int i = 0; i < content.size(); ++i) {
+        content[i] = char(i % 251);
+    }
+    qvtest::writeFile(served + QStringLiteral("/B20250305_0918.dat"), content);
+    qvtest::writeFile(sandbox.filePath(QStringLiteral("secret.dat")), "secret");
+
+    QProcess server;
+    server.start(QStringLiteral(QUORVENT_FILESERVER),
+                 {QStringLiteral("--root"), served, QStringLiteral("--port"), QStringLiteral("0")});
+    QVERIFY(server.waitForStarted());
+    QVERIFY(server.waitForReadyRead(5000));
+    const quint16 port = quint16(server.readLine().trimmed().toUInt());
+    QVERIFY(port != 0);
+
+    qv::MessageRecorder messages;
+    pointConfigAt(port);
+    {
+        TfrmReceive frm;
+        frmReceive = &frm;
+        RequestDataFile(QStringLiteral("S20250305_0918.dat"), nullptr); // not served: "[ERRO]"
+        RequestDataFile(QStringLiteral("../secret.dat"), nullptr);
+        RequestDataFile(QStringLiteral("B20250305_0918.dat"), nullptr);
+        const QString stored = sandbox.dataDir() + QStringLiteral("/B20250305_0918.dat");
+        QTRY_COMPARE(qvtest::readFile(stored), content);
+        QCOMPARE(dataFolderEntries(sandbox.dataDir()),
+                 QStringList{QStringLiteral("B20250305_0918.dat")});
+        QVERIFY(frm.receiverRunning());
+        frmReceive = nullptr;
+    }
+    QVERIFY(messages.entries().isEmpty());
+    server.kill();
+    server.waitForFinished();
+}
+
+QTEST_MAIN(ReceiverTest)
+#include "tst_receiver.moc"

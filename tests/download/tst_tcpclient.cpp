@@ -1,0 +1,209 @@
+#include "loopbackpeer.h"
+
+#include "platform/errors.h"
+#include "platform/tcpclient.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+using qvtest::LoopbackPeer;
+
+class TcpClientTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void connectToClosedPortRaisesReadableError();
+    void writeWithoutConnectionRaises();
+    void readWaitsForBytesAcrossSegments();
+    void readTimesOutWhenNoByteArrives();
+    void readFailsWhenPeerClosesShort();
+    void connectedStaysTrueWhileReceivedBytesWait();
+    void writeOnOneThreadDuringConnectedTestOnAnother();
+    void writeWaitingForRoomLetsTheConnectedTestTakeRepliesIn();
+};
+
+namespace {
+
+QString raisedText(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const qv::Error &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+void TcpClientTest::connectToClosedPortRaisesReadableError()
+{
+    qv::TcpClient client;
+    const quint16 port = qvtest::closedPort();
+    const QString text = raisedText([&] { client.connectTo(QStringLiteral("127.0.0.1"), port); });
+    QCOMPARE(text,
+             QStringLiteral("Could not connect to 127.0.0.1:%1: Connection refused").arg(port));
+    QVERIFY(!client.connected());
+}
+
+void TcpClientTest::writeWithoutConnectionRaises()
+{
+    qv::TcpClient client;
+    QCOMPARE(raisedText([&] { client.write("[REQT]"); }), QStringLiteral("Not connected."));
+}
+
+void TcpClientTest::readWaitsForBytesAcrossSegments()
+{
+    LoopbackPeer peer;
+    qv::TcpClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), peer.port());
+    QVERIFY(peer.waitForClient());
+    std::thread later([&] {
+        peer.send("abc");
+        QThread::msleep(50);
+        peer.send("defgh");
+    });
+    char buffer[6] = {};
+    client.readExact(buffer, 5);
+    later.join();
+    QCOMPARE(QByteArray(buffer, 5), QByteArray("abcde"));
+    // What arrived beyond the read stays in the input buffer.
+    QTRY_VERIFY(client.connected() && !client.inputBufferIsEmpty());
+    client.readExact(buffer, 3);
+    QCOMPARE(QByteArray(buffer, 3), QByteArray("fgh"));
+    QVERIFY(client.inputBufferIsEmpty());
+}
+
+void TcpClientTest::readTimesOutWhenNoByteArrives()
+{
+    LoopbackPeer peer;
+    qv::TcpClient client;
+    client.setReadTimeout(200);
+    client.connectTo(QStringLiteral("127.0.0.1"), peer.port());
+    peer.send("abc");
+    char buffer[8];
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(raisedText([&] { client.readExact(buffer, 8); }), QStringLiteral("Read timed out."));
+    QVERIFY(timer.elapsed() >= 190);
+    QVERIFY(timer.elapsed() < 5000);
+}
+
+void TcpClientTest::readFailsWhenPeerClosesShort()
+{
+    LoopbackPeer peer;
+    qv::TcpClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), peer.port());
+    QVERIFY(peer.waitForClient());
+    peer.send("abc");
+    peer.close();
+    char buffer[8];
+    QCOMPARE(raisedText([&] { client.readExact(buffer, 8); }),
+             QStringLiteral("Connection closed gracefully."));
+    QVERIFY(!client.connected());
+    QCOMPARE(raisedText([&] { client.write("x"); }), QStringLiteral("Not connected."));
+}
+
+void TcpClientTest::connectedStaysTrueWhileReceivedBytesWait()
+{
+    LoopbackPeer peer;
+    qv::TcpClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), peer.port());
+    QVERIFY(peer.waitForClient());
+    QVERIFY(client.connected());
+    QVERIFY(client.inputBufferIsEmpty());
+    peer.send("0123456789");
+    peer.close();
+    // Once the close is seen, the connection is down but its bytes still wait.
+    QTRY_VERIFY(client.connected() && !client.inputBufferIsEmpty());
+    QTRY_COMPARE(client.connected() ? raisedText([&] { client.write("x"); }) : QString(),
+                 QStringLiteral("Not connected."));
+    QVERIFY(client.connected());
+    QVERIFY(!client.inputBufferIsEmpty());
+    char buffer[10];
+    client.readExact(buffer, 10);
+    QCOMPARE(QByteArray(buffer, 10), QByteArray("0123456789"));
+    QVERIFY(!client.connected());
+}
+
+void TcpClientTest::writeOnOneThreadDuringConnectedTestOnAnother()
+{
+    LoopbackPeer peer;
+    qv::TcpClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), peer.port());
+    QVERIFY(peer.waitForClient());
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> polls{0};
+    std::thread poller([&] {
+        while (!stop.load()) {
+            client.connected();
+            client.inputBufferIsEmpty();
+            polls.fetch_add(1);
+        }
+    });
+    QByteArray expected;
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray message = "[REQT]" + QByteArray::number(i).rightJustified(256, '.');
+        client.write(message.first(6));
+        client.write(message.sliced(6));
+        expected += message;
+        if (i % 500 == 0) {
+            peer.send("reply" + QByteArray::number(i));
+        }
+    }
+    const bool all = peer.waitForReceived(expected.size(), 10000);
+    stop.store(true);
+    poller.join();
+    QVERIFY(all);
+    QVERIFY(polls.load() > 0);
+    QCOMPARE(peer.received(), expected);
+    QByteArray replies(30, '\0');
+    client.readExact(replies.data(), 30); // reply0 reply500 reply1000 reply1500
+    QCOMPARE(replies, QByteArray("reply0reply500reply1000reply1500").first(30));
+}
+
+void TcpClientTest::writeWaitingForRoomLetsTheConnectedTestTakeRepliesIn()
+{
+    // A peer that sends replies but reads no requests: the writer fills the
+    // socket buffers and waits, while the other thread must still pull replies.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    qv::TcpClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), server.serverPort());
+    QVERIFY(server.waitForNewConnection(5000));
+    QTcpSocket *peer = server.nextPendingConnection();
+
+    std::atomic<bool> writerDone{false};
+    QString writeError;
+    std::thread writer([&] {
+        writeError = raisedText([&] { client.write(QByteArray(64 * 1024 * 1024, 'r')); });
+        writerDone.store(true);
+    });
+    QThread::msleep(200);
+    QVERIFY(!writerDone.load()); // still waiting for room
+
+    peer->write("reply");
+    QVERIFY(peer->waitForBytesWritten(5000));
+    QElapsedTimer timer;
+    timer.start();
+    while (client.inputBufferIsEmpty() && timer.elapsed() < 5000) {
+        QVERIFY(client.connected());
+    }
+    QVERIFY(timer.elapsed() < 2000);
+
+    peer->abort(); // the waiting write now fails
+    writer.join();
+    QVERIFY2(writeError.startsWith(QStringLiteral("Write failed: ")), qPrintable(writeError));
+    char reply[5];
+    client.readExact(reply, 5);
+    QCOMPARE(QByteArray(reply, 5), QByteArray("reply"));
+}
+
+QTEST_GUILESS_MAIN(TcpClientTest)
+#include "tst_tcpclient.moc"
