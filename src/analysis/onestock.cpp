@@ -7,6 +7,10 @@
 #include "platform/memolines.h"
 #include "platform/stringgrid.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <numeric>
+
 namespace qv
 {
 
@@ -31,6 +35,51 @@ StockLine fieldsTwoAndThree(QStringView line)
     return {line.sliced(c2 + 1, c3 - c2 - 1).toString(), line.sliced(c3 + 1, c4 - c3 - 1).toString()};
 }
 
+// Decodes the file at path into text as the analysis window's loader does;
+// on failure text is left alone and the loader's error line is returned.
+std::optional<QString> decodeFile(const QString &path, QString &text)
+{
+    try {
+        text = decodeDataText(decryptAndLoadFile(path));
+        return std::nullopt;
+    } catch (const std::exception &e) {
+        return QStringLiteral("파일 로드 중 오류 발생: ") + errorText(e);
+    }
+}
+
+// The first line of text that stockLineOf() takes, found without splitting
+// the text into lines.
+std::optional<StockLine> findInText(QStringView text, QStringView code)
+{
+    // An empty code is contained nowhere; one with a line break in no line.
+    if (code.isEmpty() || code.contains(u'\r') || code.contains(u'\n')) {
+        return std::nullopt;
+    }
+    // Each hit of the code lies inside one line; the first hit on a line
+    // with enough fields is the first line taken.
+    qsizetype from = 0;
+    while (from < text.size()) {
+        const qsizetype hit = text.indexOf(code, from);
+        if (hit < 0) {
+            break;
+        }
+        qsizetype start = hit;
+        while (start > 0 && !isBreak(text[start - 1])) {
+            --start;
+        }
+        qsizetype end = hit + code.size();
+        while (end < text.size() && !isBreak(text[end])) {
+            ++end;
+        }
+        const QStringView line = text.sliced(start, end - start);
+        if (line.count(u',') >= 3) {
+            return fieldsTwoAndThree(line);
+        }
+        from = end;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<StockLine> stockLineOf(QStringView line, QStringView code)
@@ -41,58 +90,79 @@ std::optional<StockLine> stockLineOf(QStringView line, QStringView code)
     return fieldsTwoAndThree(line);
 }
 
+FileScan scanDataFile(const QString &path, QStringView code)
+{
+    FileScan scan;
+    QString text;
+    if (std::optional<QString> error = decodeFile(path, text)) {
+        scan.errorLine = *error;
+        return scan;
+    }
+    scan.loaded = true;
+    scan.line = findInText(text, code);
+    return scan;
+}
+
+QList<FileScan> scanDataFiles(const QStringList &paths, const QString &code)
+{
+    QList<FileScan> scans(paths.size());
+    QList<int> indexes(paths.size());
+    std::iota(indexes.begin(), indexes.end(), 0);
+    QtConcurrent::blockingMap(indexes, [&](int i) { scans[i] = scanDataFile(paths[i], code); });
+    return scans;
+}
+
 void DecodedFileMemo::clear()
 {
     m_text.clear();
+    m_pendingPath.clear();
     m_appended.clear();
 }
 
 bool DecodedFileMemo::load(const QString &path)
 {
-    try {
-        QString text = decodeDataText(decryptAndLoadFile(path));
-        m_text = std::move(text);
-        m_appended.clear();
-        return true;
-    } catch (const std::exception &e) {
-        m_appended.append(QStringLiteral("파일 로드 중 오류 발생: ") + errorText(e));
+    QString decoded;
+    if (std::optional<QString> error = decodeFile(path, decoded)) {
+        m_appended.append(*error);
         return false;
     }
+    m_text = std::move(decoded);
+    m_pendingPath.clear();
+    m_appended.clear();
+    return true;
+}
+
+void DecodedFileMemo::takeScan(const QString &path, const FileScan &scan)
+{
+    if (scan.loaded) {
+        m_text.clear();
+        m_pendingPath = path;
+        m_appended.clear();
+    } else {
+        m_appended.append(scan.errorLine);
+    }
+}
+
+const QString &DecodedFileMemo::text() const
+{
+    if (!m_pendingPath.isEmpty()) {
+        // Nothing writes the data folder while the window thread runs, so
+        // the file still holds what its scan read.
+        if (decodeFile(m_pendingPath, m_text)) {
+            m_text.clear();
+        }
+        m_pendingPath.clear();
+    }
+    return m_text;
 }
 
 std::optional<StockLine> DecodedFileMemo::findStockLine(QStringView code) const
 {
-    if (code.isEmpty()) {
-        return std::nullopt;
-    }
-    const QStringView text(m_text);
-    // A code with a line break is inside no line of the text.
-    if (!code.contains(u'\r') && !code.contains(u'\n')) {
-        // Each hit of the code lies inside one line; the first hit on a line
-        // with enough fields is the first line taken.
-        qsizetype from = 0;
-        while (from < text.size()) {
-            const qsizetype hit = text.indexOf(code, from);
-            if (hit < 0) {
-                break;
-            }
-            qsizetype start = hit;
-            while (start > 0 && !isBreak(text[start - 1])) {
-                --start;
-            }
-            qsizetype end = hit + code.size();
-            while (end < text.size() && !isBreak(text[end])) {
-                ++end;
-            }
-            const QStringView line = text.sliced(start, end - start);
-            if (line.count(u',') >= 3) {
-                return fieldsTwoAndThree(line);
-            }
-            from = end;
-        }
+    if (std::optional<StockLine> taken = findInText(text(), code)) {
+        return taken;
     }
     for (const QString &line : m_appended) {
-        if (auto taken = stockLineOf(line, code)) {
+        if (std::optional<StockLine> taken = stockLineOf(line, code)) {
             return taken;
         }
     }
@@ -101,7 +171,7 @@ std::optional<StockLine> DecodedFileMemo::findStockLine(QStringView code) const
 
 void DecodedFileMemo::writeTo(MemoLines &memo) const
 {
-    memo.setText(m_text);
+    memo.setText(text());
     for (const QString &line : m_appended) {
         memo.add(line);
     }

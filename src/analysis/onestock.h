@@ -26,6 +26,23 @@ struct StockLine {
 // adds one more, empty field; an empty line gives none.
 std::optional<StockLine> stockLineOf(QStringView line, QStringView code);
 
+// What loading one data file gives for one stock: whether it decoded and,
+// when it did, the stock's line; when it did not, the error line the loader
+// adds to its memo.
+struct FileScan {
+    bool loaded = false;
+    std::optional<StockLine> line;
+    QString errorLine;
+};
+
+// Loads path and picks code's line, as the memo below would. Safe on any
+// thread; never throws.
+FileScan scanDataFile(const QString &path, QStringView code);
+
+// scanDataFile for every path, spread over the thread pool; returns when all
+// are done, results in the order of paths.
+QList<FileScan> scanDataFiles(const QStringList &paths, const QString &code);
+
 // The hidden memo that holds the decoded text of the data file loaded last,
 // kept as one text so that a search through hundreds of files splits none of
 // them into lines: load() and the line search work on the whole text, and
@@ -39,14 +56,20 @@ public:
     // holds the decoded text's lines; on failure it keeps its lines and gains
     // one error line. Returns whether the load succeeded. Never throws.
     bool load(const QString &path);
+    // Leaves the memo as load(path) would have, from a scan of path made
+    // before; the text of a loaded file is decoded again only when needed.
+    void takeScan(const QString &path, const FileScan &scan);
     // The first line, in memo order, that stockLineOf() takes.
     std::optional<StockLine> findStockLine(QStringView code) const;
     // Replaces memo's lines with this memo's.
     void writeTo(MemoLines &memo) const;
 
 private:
-    QString m_text;         // the last decoded text, not split
-    QStringList m_appended; // error lines added after it
+    const QString &text() const;
+
+    mutable QString m_text;        // the last decoded text, not split
+    mutable QString m_pendingPath; // a scanned file whose text is not read yet
+    QStringList m_appended;        // error lines added after it
 };
 
 // Column 0 of a minute row: characters 11-12, " : ", characters 13-14 (1-based)

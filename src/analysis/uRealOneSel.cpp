@@ -274,13 +274,23 @@ void TfrmOneSel::LoadFileRow(const QString &FileName, const QString &Code, int R
     if (!QFileInfo::exists(path)) {
         return;
     }
-    const bool loaded = m_decoded.load(path);
+    bool loaded = false;
+    std::optional<qv::StockLine> line;
+    const auto scanned = Code == m_prefetchCode ? m_prefetch.constFind(path) : m_prefetch.cend();
+    if (scanned != m_prefetch.cend()) {
+        m_decoded.takeScan(path, *scanned);
+        loaded = scanned->loaded;
+        line = scanned->line;
+    } else {
+        loaded = m_decoded.load(path);
+        line = loaded ? m_decoded.findStockLine(Code) : std::nullopt;
+    }
     qv::StringGrid &g = sgRealSel->grid();
     g.setCell(0, g.rowCount() - 1, qv::slotTimeText(FileName));
     // A file that cannot be decoded gives no values: the memo still holds
     // the file loaded before it, whose counts are not this file's.
     if (loaded) {
-        FillStockRow(Code, Row, Kind);
+        writeStockLine(line, Row, Kind);
     }
     if (!m_deferMemo) {
         syncMemo();
@@ -289,7 +299,11 @@ void TfrmOneSel::LoadFileRow(const QString &FileName, const QString &Code, int R
 
 void TfrmOneSel::FillStockRow(const QString &Code, int Row, int Kind)
 {
-    const std::optional<qv::StockLine> line = m_decoded.findStockLine(Code);
+    writeStockLine(m_decoded.findStockLine(Code), Row, Kind);
+}
+
+void TfrmOneSel::writeStockLine(const std::optional<qv::StockLine> &line, int Row, int Kind)
+{
     if (!line) {
         return;
     }
@@ -348,25 +362,43 @@ void TfrmOneSel::Timer2Timer(QObject *)
 
 void TfrmOneSel::fillKeys(bool addAfterLast)
 {
+    struct Minute {
+        int index;
+        QString buy;
+        QString sell;
+    };
     const QStringList keys = mmDate->lines().toStringList();
-    m_deferMemo = true;
+    QList<Minute> minutes;
+    QStringList paths;
     for (int i = 0; i < keys.size(); ++i) {
-        const QString buy = qv::buyFileName(keys[i]);
-        const QString sell = qv::sellFileName(keys[i]);
-        if (!present(buy) || !present(sell)) {
-            continue;
+        Minute m{i, qv::buyFileName(keys[i]), qv::sellFileName(keys[i])};
+        if (present(m.buy) && present(m.sell)) {
+            paths << qv::dataLoadPath(m.buy) << qv::dataLoadPath(m.sell);
+            minutes << std::move(m);
         }
+    }
+    // Every file of the search is decoded at once on all cores. Nothing
+    // writes the data folder while the window thread is busy here, so each
+    // load below finds what its file held when it was scanned.
+    m_prefetchCode = edCode->text();
+    const QList<qv::FileScan> scans = qv::scanDataFiles(paths, m_prefetchCode);
+    for (int i = 0; i < paths.size(); ++i) {
+        m_prefetch.insert(paths[i], scans[i]);
+    }
+    m_deferMemo = true;
+    for (const Minute &m : std::as_const(minutes)) {
         if (addAfterLast) {
             qv::StringGrid &g = sgRealSel->grid();
             const int r = g.rowCount() - 1;
-            LoadFileRow(buy, edCode->text(), r, 1);
-            LoadFileRow(sell, edCode->text(), r, 2);
+            LoadFileRow(m.buy, edCode->text(), r, 1);
+            LoadFileRow(m.sell, edCode->text(), r, 2);
             g.setRowCount(g.rowCount() + 1);
         } else {
-            qv::syncCall([&] { AddSlotRow(i, buy, sell); });
+            qv::syncCall([&] { AddSlotRow(m.index, m.buy, m.sell); });
         }
     }
     m_deferMemo = false;
+    m_prefetch.clear();
     syncMemo();
 }
 

@@ -3,6 +3,7 @@
 #include "analysis/onestock.h"
 #include "platform/stringgridview.h"
 
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -89,15 +90,21 @@ private:
     void placeTitleRow();
     void connectHandlers();
     void requestMissing(const QStringList &keys, QObject *Sender);
+    // Fills every minute of mmDate whose two files are present: as the search
+    // does (AddSlotRow), or with addAfterLast a row added after each minute.
     void fillKeys(bool addAfterLast);
     void applyScrollRule();
     void syncMemo();
+    void writeStockLine(const std::optional<qv::StockLine> &line, int Row, int Kind);
 
     // Memo1's content, kept whole while a search loads file after file; Memo1
     // gets its lines when the loading ends (syncMemo).
     qv::DecodedFileMemo m_decoded;
     QTableView *m_titleRow = nullptr;
     bool m_deferMemo = false;
+    // The files of the running search, scanned ahead for m_prefetchCode.
+    QHash<QString, qv::FileScan> m_prefetch;
+    QString m_prefetchCode;
 };
 
 extern TfrmOneSel *frmOneSel;
