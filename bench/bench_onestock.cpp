@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
 namespace

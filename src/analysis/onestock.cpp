@@ -8,7 +8,6 @@
 #include "platform/stringgrid.h"
 
 #include <QtConcurrent/QtConcurrentMap>
-
 #include <numeric>
 
 namespace qv
@@ -32,7 +31,8 @@ StockLine fieldsTwoAndThree(QStringView line)
     if (c4 < 0) {
         c4 = line.size();
     }
-    return {line.sliced(c2 + 1, c3 - c2 - 1).toString(), line.sliced(c3 + 1, c4 - c3 - 1).toString()};
+    return {line.sliced(c2 + 1, c3 - c2 - 1).toString(),
+            line.sliced(c3 + 1, c4 - c3 - 1).toString()};
 }
 
 // Decodes the file at path into text as the analysis window's loader does;
@@ -200,8 +200,8 @@ void resetOneStockGrid(StringGrid &grid)
 {
     grid.clearVisible();
     grid.setRowCount(2);
-    const QString titles[] = {QStringLiteral("시간"), QStringLiteral("매수"), QStringLiteral("매도"),
-                              QStringLiteral("총매수")};
+    const QString titles[] = {QStringLiteral("시간"), QStringLiteral("매수"),
+                              QStringLiteral("매도"), QStringLiteral("총매수")};
     for (int c = 0; c < 4; ++c) {
         grid.setCell(c, 0, titles[c]);
         grid.clearCell(c, 1);

@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <QStringView>
 #include <QtGlobal>
-
 #include <optional>
 
 namespace qv
@@ -89,12 +88,12 @@ void resetOneStockGrid(StringGrid &grid);
 
 // The background of a minute row against the row above.
 enum class OneStockPaint {
-    Title,    // row 0: button face, bold
-    Default,  // rows 1 and 2: the grid's own background
-    LightRed, // buy rose, sell unchanged: (254,194,210)
+    Title,     // row 0: button face, bold
+    Default,   // rows 1 and 2: the grid's own background
+    LightRed,  // buy rose, sell unchanged: (254,194,210)
     LightBlue, // sell rose, buy unchanged: (172,171,233)
-    Grey,     // both rose: (199,199,199)
-    White     // anything else
+    Grey,      // both rose: (199,199,199)
+    White      // anything else
 };
 OneStockPaint oneStockRowPaint(const StringGrid &grid, int row);
 // 0xRRGGBB of the four fixed colours (White for the other two).

@@ -197,16 +197,16 @@ void TfrmTopReal::sgSellDblClick(QObject *)
     openStock(sgSell, gSellRow);
 }
 
-void TfrmTopReal::drawListCell(QPainter &Canvas, qv::StringGridView *grid,
-                               const QStringList &prev, quint32 rgb, int ACol, int ARow,
-                               const QRect &Rect)
+void TfrmTopReal::drawListCell(QPainter &Canvas, qv::StringGridView *grid, const QStringList &prev,
+                               quint32 rgb, int ACol, int ARow, const QRect &Rect)
 {
     const qv::TopCellPaint paint = qv::topCellPaint(grid->grid(), ACol, ARow, prev, rgb);
     QFont f = Canvas.font();
     f.setBold(paint.bold);
     Canvas.setFont(f);
     qv::StringGridView::drawCellText(Canvas, Rect, grid->grid().cell(ACol, ARow),
-                                     QColor::fromRgb(paint.background), QColor::fromRgb(paint.text));
+                                     QColor::fromRgb(paint.background),
+                                     QColor::fromRgb(paint.text));
 }
 
 void TfrmTopReal::sgBuyDrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &Rect,

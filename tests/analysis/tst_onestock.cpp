@@ -1,15 +1,14 @@
-#include "loopbackpeer.h"
-#include "testenv.h"
-
 #include "analysis/datafile.h"
 #include "analysis/onestock.h"
 #include "analysis/uRealOneSel.h"
 #include "download/uClient.h"
 #include "download/wireprotocol.h"
+#include "loopbackpeer.h"
 #include "platform/config.h"
 #include "platform/environment.h"
 #include "platform/memoview.h"
 #include "platform/messages.h"
+#include "testenv.h"
 
 #include <QDateEdit>
 #include <QImage>
@@ -20,7 +19,6 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
-
 #include <memory>
 
 namespace wire = qv::wire;
@@ -143,7 +141,9 @@ struct Rig {
 
 QString hm(int h, int m)
 {
-    return QStringLiteral("%1 : %2").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1 : %2")
+        .arg(h, 2, 10, QLatin1Char('0'))
+        .arg(m, 2, 10, QLatin1Char('0'));
 }
 
 // "HH : MM" of every minute from..to.
@@ -160,7 +160,8 @@ QStringList pairNames(const QStringList &keys)
 {
     QStringList out;
     for (const QString &k : keys) {
-        out << QStringLiteral("B") + k + QStringLiteral(".dat") << QStringLiteral("S") + k + QStringLiteral(".dat");
+        out << QStringLiteral("B") + k + QStringLiteral(".dat")
+            << QStringLiteral("S") + k + QStringLiteral(".dat");
     }
     return out;
 }
@@ -214,8 +215,9 @@ void OneStockTest::createdWithItsControlsAndDefaults()
     QCOMPARE(w.yTime, QString());
     QVERIFY(w.Memo1->lines().isEmpty() && w.mmDate->lines().isEmpty());
     QCOMPARE(w.dtpSearch->date(), QDate::currentDate());
-    for (QWidget *hidden : std::initializer_list<QWidget *>{
-             w.Memo1, w.mmDate, w.dtpSearch, w.btDateSet, w.btYDateSet, w.Button3, w.Button4, w.Edit1}) {
+    for (QWidget *hidden :
+         std::initializer_list<QWidget *>{w.Memo1, w.mmDate, w.dtpSearch, w.btDateSet, w.btYDateSet,
+                                          w.Button3, w.Button4, w.Edit1}) {
         QVERIFY(hidden->isHidden());
     }
     QCOMPARE(w.Edit1->text(), QStringLiteral("B20250304_1337.dat"));
@@ -233,9 +235,9 @@ void OneStockTest::searchFillsPresentMinutesAndRequestsTheMissingFiles()
     rig.w->edCode->setText(kCode);
     rig.w->Button2->click();
 
-    QCOMPARE(rig.takeRequests(), (QStringList{"B" + keyAt(QTime(9, 1)) + ".dat",
-                                             "S" + keyAt(QTime(9, 1)) + ".dat",
-                                             "S" + keyAt(QTime(9, 3)) + ".dat"}));
+    QCOMPARE(rig.takeRequests(),
+             (QStringList{"B" + keyAt(QTime(9, 1)) + ".dat", "S" + keyAt(QTime(9, 1)) + ".dat",
+                          "S" + keyAt(QTime(9, 3)) + ".dat"}));
     QCOMPARE(rig.w->mmDate->lines().count(), 66);
     QCOMPARE(rig.w->mmDate->lines().line(65), keyAt(QTime(10, 5)));
     const QStringList expected =
@@ -419,13 +421,14 @@ void OneStockTest::stockLineAndCellRules_data()
     QTest::addColumn<QString>("name");
 
     const QString t = hm(9, 0);
-    QTest::newRow("plain") << QStringList{"090000,005930,삼성,7"} << QStringList{"090000,005930,삼성,9"}
-                           << QStringList{t, "7", "9", "-2"} << "삼성";
+    QTest::newRow("plain") << QStringList{"090000,005930,삼성,7"}
+                           << QStringList{"090000,005930,삼성,9"} << QStringList{t, "7", "9", "-2"}
+                           << "삼성";
     QTest::newRow("missing from the sell file")
         << QStringList{"090000,005930,삼성,7"} << QStringList{"090000,000660,하이닉스,9"}
         << QStringList{t, "7", "0", "7"} << "삼성";
-    QTest::newRow("missing from both") << QStringList{"090000,1,x,7"} << QStringList{}
-                                       << QStringList{t, "", "", ""} << "";
+    QTest::newRow("missing from both")
+        << QStringList{"090000,1,x,7"} << QStringList{} << QStringList{t, "", "", ""} << "";
     QTest::newRow("code in the time and name fields")
         << QStringList{"005930,000660,하이닉스,4", "090000,005930,삼성,7"}
         << QStringList{"090000,1,X005930,5"} << QStringList{t, "4", "5", "-1"} << "X005930";
@@ -435,9 +438,9 @@ void OneStockTest::stockLineAndCellRules_data()
     QTest::newRow("trailing comma gives an empty count")
         << QStringList{"090000,005930,삼성,"} << QStringList{"090000,005930,삼성,3"}
         << QStringList{t, "0", "3", "-3"} << "삼성";
-    QTest::newRow("count that is no number") << QStringList{"090000,005930,삼성,abc"}
-                                             << QStringList{"090000,005930,삼성,1,000"}
-                                             << QStringList{t, "0", "1", "-1"} << "삼성";
+    QTest::newRow("count that is no number")
+        << QStringList{"090000,005930,삼성,abc"} << QStringList{"090000,005930,삼성,1,000"}
+        << QStringList{t, "0", "1", "-1"} << "삼성";
     QTest::newRow("leading blank counts, trailing blank does not")
         << QStringList{"090000,005930,삼성, 5"} << QStringList{"090000,005930,삼성,2 "}
         << QStringList{t, " 5", "2 ", "5"} << "삼성";
@@ -445,7 +448,8 @@ void OneStockTest::stockLineAndCellRules_data()
         << QStringList{"090000,ab1234,lower,1", "090000,AB1234,upper,2"} << QStringList{}
         << QStringList{t, "", "", ""} << "";
     QTest::newRow("32-bit extremes do not wrap")
-        << QStringList{"090000,005930,삼성,2147483647"} << QStringList{"090000,005930,삼성,-2147483648"}
+        << QStringList{"090000,005930,삼성,2147483647"}
+        << QStringList{"090000,005930,삼성,-2147483648"}
         << QStringList{t, "2147483647", "-2147483648", "4294967295"} << "삼성";
 }
 
@@ -491,15 +495,22 @@ void OneStockTest::rowColoursFollowTheCountsOfTheRowAbove_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("paint");
     using P = qv::OneStockPaint;
-    QTest::newRow("buy up") << QStringList{"5", "3"} << QStringList{"6", "3"} << 3 << int(P::LightRed);
-    QTest::newRow("sell up") << QStringList{"5", "3"} << QStringList{"5", "4"} << 3 << int(P::LightBlue);
+    QTest::newRow("buy up") << QStringList{"5", "3"} << QStringList{"6", "3"} << 3
+                            << int(P::LightRed);
+    QTest::newRow("sell up") << QStringList{"5", "3"} << QStringList{"5", "4"} << 3
+                             << int(P::LightBlue);
     QTest::newRow("both up") << QStringList{"5", "3"} << QStringList{"6", "4"} << 4 << int(P::Grey);
-    QTest::newRow("unchanged") << QStringList{"5", "3"} << QStringList{"5", "3"} << 3 << int(P::White);
-    QTest::newRow("buy up, sell down") << QStringList{"5", "3"} << QStringList{"6", "2"} << 3 << int(P::White);
+    QTest::newRow("unchanged") << QStringList{"5", "3"} << QStringList{"5", "3"} << 3
+                               << int(P::White);
+    QTest::newRow("buy up, sell down")
+        << QStringList{"5", "3"} << QStringList{"6", "2"} << 3 << int(P::White);
     QTest::newRow("fall") << QStringList{"5", "3"} << QStringList{"4", "3"} << 3 << int(P::White);
-    QTest::newRow("trailing blank reads 0") << QStringList{"0", "3"} << QStringList{"7 ", "3"} << 3 << int(P::White);
-    QTest::newRow("row 2 never") << QStringList{"5", "3"} << QStringList{"6", "3"} << 2 << int(P::Default);
-    QTest::newRow("row 1 never") << QStringList{"5", "3"} << QStringList{"6", "3"} << 1 << int(P::Default);
+    QTest::newRow("trailing blank reads 0")
+        << QStringList{"0", "3"} << QStringList{"7 ", "3"} << 3 << int(P::White);
+    QTest::newRow("row 2 never") << QStringList{"5", "3"} << QStringList{"6", "3"} << 2
+                                 << int(P::Default);
+    QTest::newRow("row 1 never") << QStringList{"5", "3"} << QStringList{"6", "3"} << 1
+                                 << int(P::Default);
 }
 
 void OneStockTest::rowColoursFollowTheCountsOfTheRowAbove()
@@ -546,7 +557,8 @@ void OneStockTest::lineSearchMatchesTheMemoLines_data()
     QTest::newRow("empty lines") << "\r\n\r\n,,005930,\r\n" << kCode;
     QTest::newRow("none") << "a,b,c,d\r\n" << kCode;
     QTest::newRow("empty code") << "a,b,c,d\r\n" << QString();
-    QTest::newRow("code with a comma") << "1,2,3,4,5\r\n" << "2,3";
+    QTest::newRow("code with a comma") << "1,2,3,4,5\r\n"
+                                       << "2,3";
 }
 
 void OneStockTest::lineSearchMatchesTheMemoLines()
@@ -578,8 +590,10 @@ void OneStockTest::lineSearchMatchesTheMemoLines()
 void OneStockTest::closedAndSecondWindowsEachFollowTheirStock()
 {
     Rig rig(QTime(9, 0, 30));
-    rig.writeFile("B" + keyAt(QTime(9, 0)) + ".dat", {"090000,005930,삼성,7", "090000,000660,하이닉스,2"});
-    rig.writeFile("S" + keyAt(QTime(9, 0)) + ".dat", {"090000,005930,삼성,1", "090000,000660,하이닉스,3"});
+    rig.writeFile("B" + keyAt(QTime(9, 0)) + ".dat",
+                  {"090000,005930,삼성,7", "090000,000660,하이닉스,2"});
+    rig.writeFile("S" + keyAt(QTime(9, 0)) + ".dat",
+                  {"090000,005930,삼성,1", "090000,000660,하이닉스,3"});
     TfrmOneSel second;
     second.Timer2->stop();
     second.edCode->setText("000660");
@@ -591,8 +605,10 @@ void OneStockTest::closedAndSecondWindowsEachFollowTheirStock()
     QVERIFY(rig.w->isHidden());
 
     rig.at(QTime(9, 1, 2));
-    rig.writeFile("B" + keyAt(QTime(9, 1)) + ".dat", {"090100,005930,삼성,8", "090100,000660,하이닉스,4"});
-    rig.writeFile("S" + keyAt(QTime(9, 1)) + ".dat", {"090100,005930,삼성,1", "090100,000660,하이닉스,6"});
+    rig.writeFile("B" + keyAt(QTime(9, 1)) + ".dat",
+                  {"090100,005930,삼성,8", "090100,000660,하이닉스,4"});
+    rig.writeFile("S" + keyAt(QTime(9, 1)) + ".dat",
+                  {"090100,005930,삼성,1", "090100,000660,하이닉스,6"});
     rig.w->Timer2->start();
     second.Timer2->start();
     QTRY_COMPARE(rig.grid().rowCount(), 3);

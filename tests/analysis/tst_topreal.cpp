@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
-
 #include <memory>
 
 namespace
@@ -253,8 +252,8 @@ void TopRealTest::oneSideZeroTakesTheFirstTenInScanOrder_data()
         << QStringList{"B1", "B2", "B3"} << QStringList{"S3", "S2", "S1"};
     // Text that is not an integer counts as 0 on either side.
     QTest::newRow("unreadable counts")
-        << QList<Row>{{"X1", "7", ""}, {"X2", "7", "abc"}, {"X3", "7", "1 "}, {"X4", "7", " 1"},
-                      {"X5", "", "3"}, {"X6", "1,000", "3"}}
+        << QList<Row>{{"X1", "7", ""},   {"X2", "7", "abc"}, {"X3", "7", "1 "},
+                      {"X4", "7", " 1"}, {"X5", "", "3"},    {"X6", "1,000", "3"}}
         << QStringList{"X1", "X2", "X3"} << QStringList{"X6", "X5"};
     QList<Row> many = rowsOf(25, "B", [](int i) { return Row{{}, QString::number(100 - i), "0"}; });
     many += rowsOf(25, "S", [](int i) { return Row{{}, "0", QString::number(i)}; });
@@ -319,9 +318,9 @@ void TopRealTest::newCodesAreHighlightedAgainstTheListBeforeTheRebuild()
     setTotal(*m_main, {{"AAA", "5", "0"}, {"bbb", "0", "3"}});
     w.Button1->click();
     w.Timer1Timer(w.Timer1);
-    QVERIFY(paints(painted(w.sgBuy, 0, 1), red, white));  // first rebuild: all new
+    QVERIFY(paints(painted(w.sgBuy, 0, 1), red, white)); // first rebuild: all new
     QVERIFY(paints(painted(w.sgSell, 0, 1), blue, white));
-    QCOMPARE(painted(w.sgBuy, 1, 1).first, white); // only the code column
+    QCOMPARE(painted(w.sgBuy, 1, 1).first, white);       // only the code column
     QVERIFY(paints(painted(w.sgBuy, 0, 0), white, red)); // titles in the list's colour
     QVERIFY(paints(painted(w.sgSell, 2, 0), white, blue));
 
@@ -429,6 +428,9 @@ void TopRealTest::doubleClickOpensAOneStockWindowWithTheCode()
     QVERIFY(frmOneSel != first);
     QCOMPARE(w.findChildren<TfrmOneSel *>().size(), before + 2);
     QVERIFY(first->isVisible());
+    // The one-stock windows are windows of their own: closing this one leaves them.
+    QVERIFY(w.close());
+    QVERIFY(first->isVisible() && frmOneSel->isVisible());
 }
 
 void TopRealTest::closedWindowGoesOnRebuilding()
