@@ -108,7 +108,10 @@ QList<FileScan> scanDataFiles(const QStringList &paths, const QString &code)
     QList<FileScan> scans(paths.size());
     QList<int> indexes(paths.size());
     std::iota(indexes.begin(), indexes.end(), 0);
-    QtConcurrent::blockingMap(indexes, [&](int i) { scans[i] = scanDataFile(paths[i], code); });
+    // Each task writes its own element; the list is not touched otherwise.
+    FileScan *out = scans.data();
+    QtConcurrent::blockingMap(
+        indexes, [&paths, &code, out](int i) { out[i] = scanDataFile(paths[i], code); });
     return scans;
 }
 

@@ -70,9 +70,11 @@ public:
     // row and adds a row after it unless it is the list's last key.
     void AddSlotRow(int index, const QString &FileNameB, const QString &FileNameS);
     // Loads the data file FileName into Memo1 and writes the minute's time
-    // into the last row and Code's count into column Kind (1 buy, 2 sell) of Row.
+    // into the last row and Code's count into column Kind (1 buy, 2 sell) of
+    // Row. A file that exists but cannot be decoded gives only the time.
     void LoadFileRow(const QString &FileName, const QString &Code, int Row, int Kind);
-    // Writes the values of Code's line in Memo1 into Row.
+    // Writes the values of Code's line in the decoded file (what Memo1 holds)
+    // into Row; nothing when no line is taken.
     void FillStockRow(const QString &Code, int Row, int Kind);
     void CopyStringGrid(qv::StringGridView *SourceGrid, qv::StringGridView *TargetGrid);
 
