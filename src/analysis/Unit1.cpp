@@ -27,8 +27,7 @@
 
 TfrmMain *frmMain = nullptr;
 
-namespace
-{
+namespace {
 
 constexpr int kClientWidth = 1375;
 constexpr int kClientHeight = 782;

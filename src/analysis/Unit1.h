@@ -19,8 +19,7 @@ class QPushButton;
 class QStatusBar;
 class QTimer;
 
-namespace qv
-{
+namespace qv {
 class MemoLines;
 class MemoView;
 class RadioGroup;

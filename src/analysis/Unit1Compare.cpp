@@ -187,8 +187,10 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     const bool buy = memo == mmCompResult;
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        // Key 67 is the C key's virtual key code, which Qt::Key_C equals.
-        quint16 code = quint16(key->key() & 0xFFFF);
+        // Letter keys carry their virtual key codes (Key 67 is C); other keys
+        // get a code no handler tests for.
+        const int qtKey = key->key();
+        quint16 code = qtKey > 0 && qtKey < 0xFFFF ? quint16(qtKey) : quint16(0xFFFF);
         bool consumed = false;
         qv::guarded([&] {
             if (buy) {

@@ -2,8 +2,7 @@
 
 #include "platform/stringgrid.h"
 
-namespace qv
-{
+namespace qv {
 
 quint32 rgbOf(RowPaint paint)
 {
@@ -20,8 +19,7 @@ quint32 rgbOf(RowPaint paint)
     return 0xFFFFFF;
 }
 
-namespace
-{
+namespace {
 
 RowPaint codeRowPaint(const StringGrid &grid, int row, int codeCol, QStringView searched)
 {

@@ -3,8 +3,7 @@
 #include <QStringView>
 #include <QtGlobal>
 
-namespace qv
-{
+namespace qv {
 
 class StringGrid;
 

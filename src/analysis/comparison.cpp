@@ -4,13 +4,18 @@
 #include "platform/memolines.h"
 #include "platform/stringgrid.h"
 
-namespace qv
-{
+namespace qv {
 
 void StockMap::clear()
 {
     m_index.clear();
     m_items.clear();
+}
+
+void StockMap::reserve(int count)
+{
+    m_index.reserve(count);
+    m_items.reserve(size_t(count));
 }
 
 void StockMap::addOrSet(TStockData data)
@@ -33,6 +38,7 @@ const TStockData *StockMap::find(const QString &code) const
 void loadStringGridDataToMap(const StringGrid &grid, StockMap &map)
 {
     map.clear();
+    map.reserve(grid.rowCount());
     for (int r = 0; r < grid.rowCount(); ++r) {
         map.addOrSet(TStockData{grid.cell(0, r), grid.cell(1, r), grid.cell(2, r),
                                 strToIntDef(grid.cell(3, r))});
@@ -45,17 +51,17 @@ QStringList comparisonReport(const StockMap &map1, const StockMap &map2)
     lines << QStringLiteral("New Stocks:");
     for (const TStockData &d : map2) {
         if (!map1.find(d.StockCode)) {
-            lines << QStringLiteral("%1 - %2 (Occurrences: %3)")
-                         .arg(d.StockCode, d.StockName, QString::number(d.Occurrences));
+            lines << d.StockCode + u" - " + d.StockName + u" (Occurrences: " +
+                         QString::number(d.Occurrences) + u')';
         }
     }
     lines << QString() << QStringLiteral("Increased Occurrences:");
     for (const TStockData &old : map1) {
         const TStockData *now = map2.find(old.StockCode);
         if (now && old.Occurrences < now->Occurrences) {
-            lines << QStringLiteral("%1 - %2 (Old: %3, New: %4)")
-                         .arg(now->StockCode, now->StockName, QString::number(old.Occurrences),
-                              QString::number(now->Occurrences));
+            lines << now->StockCode + u" - " + now->StockName + u" (Old: " +
+                         QString::number(old.Occurrences) + u", New: " +
+                         QString::number(now->Occurrences) + u')';
         }
     }
     return lines;
@@ -69,8 +75,7 @@ void compareStockData(const StockMap &map1, const StockMap &map2, MemoLines &mem
     }
 }
 
-namespace
-{
+namespace {
 
 // Leading and trailing blanks and control characters removed.
 QStringView trimmed(QStringView s)

@@ -5,8 +5,7 @@
 #include <QStringList>
 #include <vector>
 
-namespace qv
-{
+namespace qv {
 
 class MemoLines;
 class StringGrid;
@@ -26,6 +25,7 @@ class StockMap
 {
 public:
     void clear();
+    void reserve(int count);
     void addOrSet(TStockData data);
     const TStockData *find(const QString &code) const;
     int count() const { return int(m_items.size()); }

@@ -10,8 +10,7 @@
 #include <QStringConverter>
 #include <exception>
 
-namespace qv
-{
+namespace qv {
 
 void gridReset(StringGrid &grid, int colCount)
 {

@@ -2,8 +2,7 @@
 
 #include <QString>
 
-namespace qv
-{
+namespace qv {
 
 class MemoLines;
 class StringGrid;

@@ -1,7 +1,6 @@
 #pragma once
 
-namespace qv
-{
+namespace qv {
 
 class StringGrid;
 
@@ -16,9 +15,13 @@ class StringGrid;
 // others: 1 (a), 1 (b), 2 ends as 2, 1 (b), 1 (a). Callers and the top-10
 // list depend on that order, so it is kept.
 //
-// Each cell is parsed once and the passes run over an array of values and row
-// numbers; the grid is permuted once at the end.
+// Each cell is parsed once and the passes run over an array of value ranks and
+// row numbers, several passes in one sweep (on processors with AVX-512 as a
+// pipeline through vector lanes); the grid is permuted once at the end.
 void sortHH(StringGrid &grid, int col);
+
+// sortHH without vector instructions, as it runs on processors without AVX-512.
+void sortHHPortable(StringGrid &grid, int col);
 
 // The same sort done literally on the grid (cells parsed at every comparison,
 // rows exchanged cell by cell). Kept as the reference that tests and

@@ -5,11 +5,9 @@
 
 #include <QFileInfo>
 
-namespace qv
-{
+namespace qv {
 
-namespace
-{
+namespace {
 
 bool fileExists(const QString &path)
 {

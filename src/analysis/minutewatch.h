@@ -5,8 +5,7 @@
 #include <QString>
 #include <optional>
 
-namespace qv
-{
+namespace qv {
 
 // The minute that the automatic refresh reloaded last, as a key
 // ("YYYYMMDD_HHMM"). The window thread writes it whenever the second buy

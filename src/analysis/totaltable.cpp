@@ -9,11 +9,9 @@
 #include <QSet>
 #include <vector>
 
-namespace qv
-{
+namespace qv {
 
-namespace
-{
+namespace {
 
 void writeTitles(StringGrid &result)
 {

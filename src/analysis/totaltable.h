@@ -1,7 +1,6 @@
 #pragma once
 
-namespace qv
-{
+namespace qv {
 
 class StringGrid;
 

@@ -12,8 +12,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-namespace
-{
+namespace {
 
 // A grid of rows given as lists of cells; the column count is the widest row's.
 qv::StringGrid gridOf(const QList<QStringList> &rows)
@@ -165,6 +164,7 @@ void AnalysisLogicTest::fastSortMatchesTheLiteralSort_data()
     QTest::addColumn<int>("shape"); // 0 random, 1 ascending, 2 descending
     QTest::newRow("many ties") << 300 << 4 << 0;
     QTest::newRow("few ties") << 300 << 100000 << 0;
+    QTest::newRow("two values, odd size") << 141 << 2 << 0;
     QTest::newRow("ascending") << 200 << 50 << 1;
     QTest::newRow("descending") << 200 << 50 << 2;
 }
@@ -187,10 +187,13 @@ void AnalysisLogicTest::fastSortMatchesTheLiteralSort()
                              QString::number(-v)};
     }
     qv::StringGrid fast = gridOf(cells);
+    qv::StringGrid portable = gridOf(cells);
     qv::StringGrid literal = gridOf(cells);
     qv::sortHH(fast, 1);
+    qv::sortHHPortable(portable, 1);
     qv::sortHHLiteral(literal, 1);
     QCOMPARE(rowsOf(fast), rowsOf(literal));
+    QCOMPARE(rowsOf(portable), rowsOf(literal));
 }
 
 void AnalysisLogicTest::sortMovesOnlyCellsInsideTheColumnCount()

@@ -1,6 +1,8 @@
 #include "analysis/Unit1.h"
 #include "analysis/datafile.h"
 #include "download/uClient.h"
+#include "platform/config.h"
+#include "platform/environment.h"
 #include "platform/memoview.h"
 #include "platform/messages.h"
 #include "platform/radiogroup.h"
@@ -9,12 +11,14 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTextCursor>
 #include <QThreadPool>
 #include <QTimer>
 
-namespace
-{
+namespace {
 
 QString keyOf(const QDateTime &t)
 {
@@ -75,12 +79,15 @@ private Q_SLOTS:
     void setWritesTheFileNameAndRequestsOnlyMissingFiles();
     void loadFillsTheSourceGridFromTheDecodedFile();
     void missingFileLeavesTheGridResetAndSaysSo();
+    void undecodableFileFillsTheGridFromTheMemoAsItStands();
     void titleRowClickSortsTheGrid();
     void compareButtonsFillTheTargetGrids();
     void resultBuildsTheTotalTableAndRaisesTheCounter();
     void sellModeScrollsTheLast24RowsIntoView_data();
     void sellModeScrollsTheLast24RowsIntoView();
     void resetAllEmptiesTheNineGrids();
+    void reportMemosLetNothingBeCopied_data();
+    void reportMemosLetNothingBeCopied();
     void closingDeletesTheDataFilesAndEndsTheProgram_data();
     void closingDeletesTheDataFilesAndEndsTheProgram();
 
@@ -153,22 +160,41 @@ void AnalysisWindowTest::createdWithItsControlsAndDefaults()
 
 void AnalysisWindowTest::setWritesTheFileNameAndRequestsOnlyMissingFiles()
 {
-    TfrmReceive receiver;
-    frmReceive = &receiver;
-    TfrmMain &w = *m_w;
-    w.DateTimePicker1->setDateTime(qvtest::today(9, 10, 42));
-    receiver.edFileName->setText("untouched");
-    writeDataFile(*m_box, "B" + keyOf(qvtest::today(9, 10)) + ".dat", {});
-    w.Button15Click(w.Button15);
-    QCOMPARE(w.edcp1->text(), "B" + keyOf(qvtest::today(9, 10)) + ".dat");
-    QCOMPARE(receiver.edFileName->text(), QStringLiteral("untouched")); // present: no request
+    // A file server stand-in on a loopback port of the test's choosing: the
+    // receiver connects to it and the test reads the requests it gets.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const qv::Config oldConfig = qv::config();
+    qv::Config cfg = oldConfig;
+    cfg.fileServerPort = server.serverPort();
+    qv::setConfig(cfg);
+    {
+        TfrmReceive receiver;
+        frmReceive = &receiver;
+        QVERIFY(server.waitForNewConnection(5000));
+        QTcpSocket *peer = server.nextPendingConnection();
+        TfrmMain &w = *m_w;
 
-    w.DateTimePicker4->setDateTime(qvtest::today(9, 11));
-    w.Button23->click();
-    const QString sellName = "S" + keyOf(qvtest::today(9, 11)) + ".dat";
-    QCOMPARE(w.edcpM2->text(), sellName);
-    QCOMPARE(receiver.edFileName->text(), sellName); // missing: requested
-    frmReceive = nullptr;
+        w.DateTimePicker1->setDateTime(qvtest::today(9, 10, 42));
+        const QString buyName = "B" + keyOf(qvtest::today(9, 10)) + ".dat";
+        writeDataFile(*m_box, buyName, {});
+        w.Button15Click(w.Button15);
+        QCOMPARE(w.edcp1->text(), buyName);
+
+        w.DateTimePicker4->setDateTime(qvtest::today(9, 11));
+        w.Button23->click();
+        const QString sellName = "S" + keyOf(qvtest::today(9, 11)) + ".dat";
+        QCOMPARE(w.edcpM2->text(), sellName);
+
+        // Only the missing sell file was asked for.
+        QByteArray got;
+        QTRY_VERIFY((got += peer->readAll()).size() >= 6 + 256);
+        QCOMPARE(got.size(), 6 + 256);
+        QCOMPARE(got.left(6), QByteArray("[REQT]"));
+        QCOMPARE(got.mid(6, sellName.size()), sellName.toUtf8());
+        frmReceive = nullptr;
+    }
+    qv::setConfig(oldConfig);
 }
 
 void AnalysisWindowTest::loadFillsTheSourceGridFromTheDecodedFile()
@@ -196,6 +222,22 @@ void AnalysisWindowTest::missingFileLeavesTheGridResetAndSaysSo()
     QCOMPARE(w.sgcpM1->grid().rowCount(), 1);
     QCOMPARE(w.sgcpM1->grid().colCount(), 4);
     QCOMPARE(w.sgcpM1->grid().cell(1, 1), QString());
+}
+
+void AnalysisWindowTest::undecodableFileFillsTheGridFromTheMemoAsItStands()
+{
+    TfrmMain &w = *m_w;
+    loadSource(*m_box, w.DateTimePicker1, w.Button15, w.Button4, "B", QTime(9, 1),
+               {"090100,000001,A,1"});
+    qvtest::writeFile(m_box->dataDir() + "/bad.dat", "\xff\xfe not UTF-8");
+    w.edcp2->setText("bad.dat");
+    w.Button5->click();
+    const QStringList memo = w.Memo1->lines().toStringList();
+    QCOMPARE(memo.size(), 4); // the earlier file's two lines, the path, the error
+    QVERIFY(memo[3].startsWith("파일 로드 중 오류 발생: "));
+    QCOMPARE(w.sgcp2->grid().rowCount(), 4);
+    QCOMPARE(w.sgcp2->grid().colCount(), 4); // from the title line still in the memo
+    QCOMPARE(column(w.sgcp2, 0), (QStringList{"Time", "0901", memo[2].left(4), "파일 로"}));
 }
 
 void AnalysisWindowTest::titleRowClickSortsTheGrid()
@@ -302,6 +344,40 @@ void AnalysisWindowTest::resetAllEmptiesTheNineGrids()
     QCOMPARE(w.pgMCnt, 5);
 }
 
+void AnalysisWindowTest::reportMemosLetNothingBeCopied_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("collapsed");
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+Shift+C") << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                  << false;
+    QTest::newRow("C alone") << int(Qt::Key_C) << int(Qt::NoModifier) << false;
+    QTest::newRow("Ctrl+A") << int(Qt::Key_A) << int(Qt::ControlModifier) << false;
+}
+
+void AnalysisWindowTest::reportMemosLetNothingBeCopied()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, collapsed);
+    for (qv::MemoView *memo : {m_w->mmCompResult, m_w->mmCompResultM}) {
+        memo->setPlainText("New Stocks:\n000001 - A (Occurrences: 1)");
+        QTextCursor c = memo->textCursor();
+        c.setPosition(4);
+        c.setPosition(20, QTextCursor::KeepAnchor);
+        memo->setTextCursor(c);
+        QTest::keyClick(memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(memo->textCursor().hasSelection(), !collapsed);
+        if (collapsed) {
+            QCOMPARE(memo->textCursor().position(), 4);
+        }
+        memo->setTextCursor(c);
+        QTest::mouseClick(memo->viewport(), Qt::RightButton);
+        QVERIFY(!memo->textCursor().hasSelection());
+    }
+}
+
 void AnalysisWindowTest::closingDeletesTheDataFilesAndEndsTheProgram_data()
 {
     QTest::addColumn<bool>("withFolder");
@@ -360,6 +436,17 @@ void AnalysisWindowTest::completePairReloadsOnceAndRaisesTheCounterByTwo()
     QCOMPARE(w.sgTargetB2->grid().rowCount(), 3); // both stocks of the first minute grew
     QCOMPARE(w.sgTargetB1->grid().rowCount(), 2); // one new stock
     QCOMPARE(w.sgTotalTarget->grid().rowCount(), 4);
+
+    // The sell picker plays no part in the check; the buy picker set back by
+    // hand brings the current minute back at the next tick.
+    w.DateTimePicker4->setDateTime(qvtest::today(9, 0));
+    QTest::qWait(350);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(w.pgMCnt, 2);
+    w.DateTimePicker2->setDateTime(qvtest::today(9, 0));
+    QTRY_COMPARE(w.pgMCnt, 4);
+    QCOMPARE(w.DateTimePicker4->dateTime(), qv::now());
 }
 
 void AnalysisWindowTest::loneBuyFileWaitsForItsSellFile()
