@@ -76,6 +76,16 @@ TfrmOneSel::TfrmOneSel(QWidget *parent) : QWidget(parent)
     Timer2->start();
 }
 
+TfrmOneSel *openOneStockWindow(QWidget *owner, const QString &code)
+{
+    frmOneSel = new TfrmOneSel(owner);
+    frmOneSel->show();
+    if (!code.isEmpty()) {
+        frmOneSel->edCode->setText(code);
+    }
+    return frmOneSel;
+}
+
 TfrmOneSel::~TfrmOneSel()
 {
     if (frmOneSel == this) {

@@ -110,3 +110,8 @@ private:
 };
 
 extern TfrmOneSel *frmOneSel;
+
+// The opening commands' step: a new one-stock window owned by owner (a window
+// of its own that lives as long as owner does) becomes frmOneSel and is shown;
+// a non-empty code is then written into its edCode, which starts no search.
+TfrmOneSel *openOneStockWindow(QWidget *owner, const QString &code = QString());

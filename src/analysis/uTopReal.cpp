@@ -61,6 +61,13 @@ TfrmTopReal::TfrmTopReal(QWidget *parent) : QWidget(parent)
     Timer1->start();
 }
 
+TfrmTopReal *openTopRealWindow(QWidget *owner)
+{
+    frmTopReal = new TfrmTopReal(owner);
+    frmTopReal->show();
+    return frmTopReal;
+}
+
 TfrmTopReal::~TfrmTopReal()
 {
     if (frmTopReal == this) {
@@ -181,10 +188,7 @@ void TfrmTopReal::openStock(qv::StringGridView *grid, int row)
     if (code.isEmpty()) {
         return;
     }
-    // Owned by this window, so that it lives as long as the program does.
-    frmOneSel = new TfrmOneSel(this);
-    frmOneSel->show();
-    frmOneSel->edCode->setText(code);
+    openOneStockWindow(this, code);
 }
 
 void TfrmTopReal::sgBuyDblClick(QObject *)

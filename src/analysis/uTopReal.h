@@ -67,3 +67,7 @@ private:
 };
 
 extern TfrmTopReal *frmTopReal;
+
+// The "Top Real" command's step: a new top-10 window owned by owner (a window
+// of its own that lives as long as owner does) becomes frmTopReal and is shown.
+TfrmTopReal *openTopRealWindow(QWidget *owner);

@@ -125,6 +125,7 @@ private Q_SLOTS:
     void doubleClickOpensAOneStockWindowWithTheCode_data();
     void doubleClickOpensAOneStockWindowWithTheCode();
     void closedWindowGoesOnRebuilding();
+    void eachOpeningMakesANewNewestWindow();
 
 private:
     std::unique_ptr<qvtest::Sandbox> m_box;
@@ -444,6 +445,23 @@ void TopRealTest::closedWindowGoesOnRebuilding()
     w.Timer1->start();
     QTRY_COMPARE(codes(w.sgBuy), QStringList{"A"});
     QCOMPARE(w.pgRCnt, m_main->pgMCnt);
+}
+
+void TopRealTest::eachOpeningMakesANewNewestWindow()
+{
+    TfrmTopReal *first = openTopRealWindow(m_main.get());
+    TfrmTopReal *second = openTopRealWindow(m_main.get());
+    QVERIFY(first != second);
+    QCOMPARE(frmTopReal, second);
+    QVERIFY(first->isVisible() && second->isVisible() && first->isWindow());
+    QCOMPARE(second->parent(), m_main.get()); // freed with the analysis window
+
+    TfrmOneSel *plain = openOneStockWindow(m_main.get());
+    QCOMPARE(frmOneSel, plain);
+    QVERIFY(plain->isVisible() && plain->isWindow());
+    QCOMPARE(plain->edCode->text(), QStringLiteral("000000"));
+    m_main.reset();
+    QVERIFY(!frmTopReal && !frmOneSel);
 }
 
 QTEST_MAIN(TopRealTest)
