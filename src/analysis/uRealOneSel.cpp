@@ -235,8 +235,12 @@ void TfrmOneSel::Button2Click(QObject *Sender)
     yTime.clear();
 }
 
-void TfrmOneSel::requestMissing(const QStringList &keys, QObject *Sender)
+void TfrmOneSel::setKeyList(const QStringList &keys, QObject *Sender)
 {
+    mmDate->lines().clear();
+    for (const QString &key : keys) {
+        mmDate->lines().add(key);
+    }
     for (const QString &key : keys) {
         for (const QString &name : {qv::buyFileName(key), qv::sellFileName(key)}) {
             if (!present(name)) {
@@ -248,23 +252,13 @@ void TfrmOneSel::requestMissing(const QStringList &keys, QObject *Sender)
 
 void TfrmOneSel::btDateSetClick(QObject *Sender)
 {
-    const QStringList keys = qv::timeSlotWindow(qv::now());
-    mmDate->lines().clear();
-    for (const QString &key : keys) {
-        mmDate->lines().add(key);
-    }
-    requestMissing(keys, Sender);
+    setKeyList(qv::timeSlotWindow(qv::now()), Sender);
 }
 
 void TfrmOneSel::btYDateSetClick(QObject *Sender)
 {
     // The whole window of the picked day: the day so far as seen from its end.
-    const QStringList keys = qv::timeSlotWindow(QDateTime(dtpSearch->date(), QTime(23, 59)));
-    mmDate->lines().clear();
-    for (const QString &key : keys) {
-        mmDate->lines().add(key);
-    }
-    requestMissing(keys, Sender);
+    setKeyList(qv::timeSlotWindow(QDateTime(dtpSearch->date(), QTime(23, 59))), Sender);
 }
 
 void TfrmOneSel::AddSlotRow(int index, const QString &FileNameB, const QString &FileNameS)

@@ -91,7 +91,8 @@ private:
     void makeTitleRow();
     void placeTitleRow();
     void connectHandlers();
-    void requestMissing(const QStringList &keys, QObject *Sender);
+    // mmDate := keys; then each missing file of them is requested, in order.
+    void setKeyList(const QStringList &keys, QObject *Sender);
     // Fills every minute of mmDate whose two files are present: as the search
     // does (AddSlotRow), or with addAfterLast a row added after each minute.
     void fillKeys(bool addAfterLast);
