@@ -4,6 +4,7 @@
 #include "platform/config.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 #include <QRegularExpression>
 
@@ -40,10 +41,14 @@ AccountFixture::~AccountFixture()
 {
     // Every window of these classes, also older instances the globals no
     // longer point to.
+    QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->inherits("TfrmAddCus") || w->inherits("TfrmSearch") ||
-            w->inherits("TfrmPWDChange") || w->inherits("TfrmManual")) {
-            delete w;
+        windows << w;
+    }
+    for (const QPointer<QWidget> &w : windows) {
+        if (w && (w->inherits("TfrmAddCus") || w->inherits("TfrmSearch") ||
+                  w->inherits("TfrmPWDChange") || w->inherits("TfrmManual"))) {
+            delete w.data();
         }
     }
     qv::setMemberConnection(nullptr);
