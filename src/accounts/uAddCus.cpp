@@ -347,7 +347,8 @@ bool TfrmAddCus::IsPhoneNumberRegistered(const QString &PhoneNumber)
 
 bool TfrmAddCus::CanAuthenticateFromDB(const QString &, const QString &IPAddress)
 {
-    FDQuery1->setSql(QStringLiteral("SELECT LastAuthTime FROM AuthLog WHERE IPAddress = :IPAddress"));
+    FDQuery1->setSql(
+        QStringLiteral("SELECT LastAuthTime FROM AuthLog WHERE IPAddress = :IPAddress"));
     FDQuery1->setParam(QStringLiteral("IPAddress"), IPAddress);
     FDQuery1->open();
     if (FDQuery1->isEmpty()) {

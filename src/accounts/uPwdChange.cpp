@@ -74,8 +74,8 @@ void TfrmPWDChange::UpdatePassword(qv::MemberQuery &AQuery, const QString &AUser
             qv::showMessage(QStringLiteral("Invalid ID or Password."));
             return;
         }
-        AQuery.setSql(
-            QStringLiteral("UPDATE Customer SET password = :new_password WHERE user_id = :user_id"));
+        AQuery.setSql(QStringLiteral(
+            "UPDATE Customer SET password = :new_password WHERE user_id = :user_id"));
         AQuery.setParam(QStringLiteral("new_password"), newHash);
         AQuery.setParam(QStringLiteral("user_id"), AUserID);
         AQuery.execSql();
