@@ -1,5 +1,7 @@
 #include "datafile.h"
 
+#include "datacodec.h"
+
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/exclusivefile.h"
@@ -7,7 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <cstdio>
 
@@ -15,35 +16,40 @@ namespace qv {
 
 namespace {
 
-bool strictUtf8(QByteArrayView bytes, QString &out)
+// The raw file as the base64 step reads it: a text of UTF-16 units, each
+// counting by its low 8 bits. Plain ASCII needs nothing; anything else must be
+// valid UTF-8, and its units are narrowed in place.
+void narrowRawText(QByteArray &raw)
 {
-    QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
-                                                   QStringConverter::Flag::Stateless);
-    out = dec.decode(bytes);
-    return !dec.hasError();
+    if (isAscii(raw)) {
+        return;
+    }
+    QString text;
+    if (!utf8ToUtf16Strict(raw, text)) {
+        raise(QStringLiteral(
+            "No mapping for the Unicode character exists in the target multi-byte code page"));
+    }
+    raw.resize(text.size()); // never more units than bytes
+    char *out = raw.data();
+    for (QChar c : std::as_const(text)) {
+        *out++ = char(c.unicode() & 0xFF);
+    }
 }
 
 } // namespace
 
 QByteArray decryptAndLoadFile(const QString &path)
 {
-    const QByteArray raw = readFileExclusive(path);
-    QString text;
-    if (!strictUtf8(raw, text)) {
-        raise(QStringLiteral("No mapping for the Unicode character exists in the target multi-byte code page"));
-    }
-    // A character beyond ASCII counts as the ASCII character of its low 8 bits.
-    QByteArray narrow(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        narrow[i] = char(text[i].unicode() & 0xFF);
-    }
-    return QByteArray::fromBase64(narrow);
+    QByteArray bytes = readFileExclusive(path);
+    narrowRawText(bytes);
+    bytes.truncate(base64DecodeInPlace(bytes.data(), bytes.size()));
+    return bytes;
 }
 
 QString decodeDataText(QByteArrayView bytes)
 {
     QString text;
-    if (strictUtf8(bytes, text)) {
+    if (utf8ToUtf16Strict(bytes, text)) {
         return text;
     }
     return decodeLegacy(bytes);
@@ -52,9 +58,8 @@ QString decodeDataText(QByteArrayView bytes)
 void loadDatFile(const QString &path, MemoLines &memo)
 {
     try {
-        const QByteArray decoded = decryptAndLoadFile(path);
-        const QString text = decodeDataText(decoded);
-        memo.setText(text);
+        QString text = decodeDataText(decryptAndLoadFile(path));
+        memo.setText(std::move(text));
     } catch (const std::exception &e) {
         memo.add(QStringLiteral("파일 로드 중 오류 발생: ") + errorText(e));
     }
@@ -114,17 +119,17 @@ void processCSVFiles(const QString &directory)
     if (directory.contains(QChar(0))) {
         raise(QStringLiteral("Illegal characters in path."));
     }
-    const QString outDir = directory.endsWith(QLatin1Char('/')) ? directory + QStringLiteral("Data")
-                                                                : directory + QStringLiteral("/Data");
+    const QString outDir = directory.endsWith(QLatin1Char('/'))
+                               ? directory + QStringLiteral("Data")
+                               : directory + QStringLiteral("/Data");
     if (!QFileInfo(directory).isDir()) {
         return;
     }
     if (!QDir().mkpath(outDir)) {
         return;
     }
-    const QFileInfoList files = QDir(directory).entryInfoList({QStringLiteral("*.csv")},
-                                                                   QDir::Files | QDir::Hidden | QDir::System,
-                                                                   QDir::Name);
+    const QFileInfoList files = QDir(directory).entryInfoList(
+        {QStringLiteral("*.csv")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &fi : files) {
         if (isFileInUse(fi.filePath())) {
             continue;
@@ -135,7 +140,8 @@ void processCSVFiles(const QString &directory)
             name.truncate(dot);
         }
         try {
-            encryptAndSaveFile(fi.filePath(), outDir + QLatin1Char('/') + name + QStringLiteral(".dat"));
+            encryptAndSaveFile(fi.filePath(),
+                               outDir + QLatin1Char('/') + name + QStringLiteral(".dat"));
         } catch (const std::exception &) {
             // passed over silently, as the folder driver promises
         }

@@ -153,6 +153,8 @@ int StringGridView::topRow() const
 void StringGridView::setTopRow(int row)
 {
     m_model->refresh();
+    // Rows added just now must be in the scroll range before it is moved.
+    executeDelayedItemsLayout();
     verticalScrollBar()->setValue(row);
 }
 

@@ -51,7 +51,8 @@ public:
     {
         std::fflush(stdout);
         m_saved = ::dup(STDOUT_FILENO);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(fd, STDOUT_FILENO);
         ::close(fd);
     }
@@ -126,9 +127,11 @@ void DataFileTest::decodesBase64SkippingStrayCharacters_data()
     QTest::newRow("padded") << QByteArray("QUJDRA==") << QByteArray("ABCD");
     QTest::newRow("padding missing") << QByteArray("QUJDRA") << QByteArray("ABCD");
     QTest::newRow("one pad missing") << QByteArray("QUJDREU") << QByteArray("ABCDE");
-    QTest::newRow("last group of one character gives nothing") << QByteArray("QUJDR") << QByteArray("ABC");
+    QTest::newRow("last group of one character gives nothing")
+        << QByteArray("QUJDR") << QByteArray("ABC");
     QTest::newRow("empty") << QByteArray() << QByteArray();
-    QTest::newRow("crlf, lone lf and lone cr anywhere") << QByteArray("Q\r\nUJ\nD\rRA\r\n") << QByteArray("ABCD");
+    QTest::newRow("crlf, lone lf and lone cr anywhere")
+        << QByteArray("Q\r\nUJ\nD\rRA\r\n") << QByteArray("ABCD");
     QTest::newRow("blanks and tabs") << QByteArray(" QU JD\tRA = = ") << QByteArray("ABCD");
     QTest::newRow("bom before the text") << QByteArray(bom + "QUJDRA==") << QByteArray("ABCD");
     QTest::newRow("bom inside the text") << QByteArray("QUJ" + bom + "DRA==") << QByteArray("ABCD");
@@ -140,12 +143,18 @@ void DataFileTest::decodesBase64SkippingStrayCharacters_data()
     QTest::newRow("non-ascii character counts by its low 8 bits")
         << QByteArray("QUJ\xC5\x81") << QByteArray("\x41\x42\x40", 3);
     QTest::newRow("non-ascii characters outside the alphabet skipped")
-        << QByteArray("QUJ\xEA\xB0\x80" "DRA\xF0\x9F\x98\x80") << QByteArray("ABCD");
+        << QByteArray("QUJ\xEA\xB0\x80"
+                      "DRA\xF0\x9F\x98\x80")
+        << QByteArray("ABCD");
     QTest::newRow("bytes of every value")
-        << QByteArray("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0+P0BB"
-                      "QkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWltcXV5fYGFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6e3x9fn+AgYKD"
-                      "hIWGh4iJiouMjY6PkJGSk5SVlpeYmZqbnJ2en6ChoqOkpaanqKmqq6ytrq+wsbKztLW2t7i5uru8vb6/wMHCw8TF"
-                      "xsfIycrLzM3Oz9DR0tPU1dbX2Nna29zd3t/g4eLj5OXm5+jp6uvs7e7v8PHy8/T19vf4+fr7/P3+/w==")
+        << QByteArray(
+               "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0"
+               "+P0BB"
+               "QkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWltcXV5fYGFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6e3x9fn+"
+               "AgYKD"
+               "hIWGh4iJiouMjY6PkJGSk5SVlpeYmZqbnJ2en6ChoqOkpaanqKmqq6ytrq+wsbKztLW2t7i5uru8vb6/"
+               "wMHCw8TF"
+               "xsfIycrLzM3Oz9DR0tPU1dbX2Nna29zd3t/g4eLj5OXm5+jp6uvs7e7v8PHy8/T19vf4+fr7/P3+/w==")
         << [] {
                QByteArray all(256, Qt::Uninitialized);
                for (int i = 0; i < 256; ++i) {
@@ -184,7 +193,8 @@ void DataFileTest::decodesWrittenFilesOfEverySizeAndBreaking()
                 broken += plain.mid(i, width) + (width % 2 ? "\n" : "\r\n ");
             }
             qvtest::writeFile(path, broken);
-            QVERIFY2(qv::decryptAndLoadFile(path) == input, qPrintable(QStringLiteral("n=%1 width=%2").arg(n).arg(width)));
+            QVERIFY2(qv::decryptAndLoadFile(path) == input,
+                     qPrintable(QStringLiteral("n=%1 width=%2").arg(n).arg(width)));
         }
     }
 }
@@ -198,9 +208,11 @@ void DataFileTest::loadsDecodedTextAsLines_data()
     QTest::newRow("empty file leaves memo empty") << QByteArray() << QStringList{};
     QTest::newRow("only breaks in the base64") << QByteArray("\r\n\r\n") << QStringList{};
     QTest::newRow("title only") << b64("시간,종목코드,종목명,횟수") << QStringList{title};
-    QTest::newRow("title only with final break") << b64("시간,종목코드,종목명,횟수\r\n") << QStringList{title};
+    QTest::newRow("title only with final break")
+        << b64("시간,종목코드,종목명,횟수\r\n") << QStringList{title};
     QTest::newRow("records after title")
-        << b64("시간,종목코드,종목명,횟수\r\n091000,005930,삼성전자,120\r\n091002,000660,에스케이하이닉스,7\r\n")
+        << b64("시간,종목코드,종목명,횟수\r\n091000,005930,삼성전자,120\r\n091002,000660,"
+               "에스케이하이닉스,7\r\n")
         << QStringList{title, "091000,005930,삼성전자,120", "091002,000660,에스케이하이닉스,7"};
     QTest::newRow("lf and lone cr breaks") << b64("a\nb\rc") << QStringList{"a", "b", "c"};
     QTest::newRow("empty line before final break kept") << b64("a\r\n\r\n") << QStringList{"a", ""};
@@ -211,13 +223,16 @@ void DataFileTest::loadsDecodedTextAsLines_data()
     QTest::newRow("invalid utf-8 reads whole text in legacy code page")
         << QByteArray("ab\xC3\xA9\r\n\xBB\xEF\xBC\xBA").toBase64() << QStringList{"ab챕", "삼성"};
     QTest::newRow("truncated utf-8 sequence at the end falls back")
-        << QByteArray("a\r\n\xEC\x82").toBase64() << QStringList{"a", QStringLiteral("\uFFFD\uFFFD")};
+        << QByteArray("a\r\n\xEC\x82").toBase64()
+        << QStringList{"a", QStringLiteral("\uFFFD\uFFFD")};
     QTest::newRow("utf-8 encoded surrogate falls back")
-        << QByteArray("\xED\xA0\x80").toBase64() << QStringList{QStringLiteral("\uFFFD\uFFFD\uFFFD")};
+        << QByteArray("\xED\xA0\x80").toBase64()
+        << QStringList{QStringLiteral("\uFFFD\uFFFD\uFFFD")};
     QTest::newRow("overlong utf-8 falls back")
         << QByteArray("\xC0\xAF").toBase64() << QStringList{QStringLiteral("유")};
     QTest::newRow("four-byte utf-8 is one character")
-        << QByteArray("\xF0\x9F\x98\x80,1").toBase64() << QStringList{QStringLiteral("\U0001F600,1")};
+        << QByteArray("\xF0\x9F\x98\x80,1").toBase64()
+        << QStringList{QStringLiteral("\U0001F600,1")};
 }
 
 void DataFileTest::loadsDecodedTextAsLines()
@@ -245,10 +260,13 @@ void DataFileTest::failedLoadKeepsLinesAndAddsErrorLine_data()
     QTest::addColumn<bool>("lockIt");
     QTest::addColumn<QString>("messagePart");
 
-    QTest::newRow("missing file") << "B20250305_0911.dat" << QByteArray() << false << "B20250305_0911.dat";
+    QTest::newRow("missing file") << "B20250305_0911.dat" << QByteArray() << false
+                                  << "B20250305_0911.dat";
     QTest::newRow("file in use") << "x.dat" << b64("a\r\nb") << true << "used by another process";
-    QTest::newRow("raw file not utf-8") << "x.dat" << QByteArray("QUJD\xFFRA==") << false << "Unicode";
-    QTest::newRow("raw file with truncated utf-8") << "x.dat" << QByteArray("QUJD\xEA\xB0") << false << "Unicode";
+    QTest::newRow("raw file not utf-8")
+        << "x.dat" << QByteArray("QUJD\xFFRA==") << false << "Unicode";
+    QTest::newRow("raw file with truncated utf-8")
+        << "x.dat" << QByteArray("QUJD\xEA\xB0") << false << "Unicode";
     QTest::newRow("folder instead of file") << "Data" << QByteArray() << false << "Data";
 }
 
@@ -310,19 +328,32 @@ void DataFileTest::posExFindsFromOffset_data()
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("pos");
 
-    QTest::newRow("first character") << "a" << "abc" << 1 << 1;
-    QTest::newRow("at or after offset") << "b" << "abab" << 3 << 4;
-    QTest::newRow("at the offset itself") << "b" << "abab" << 2 << 2;
-    QTest::newRow("last position") << "c" << "abc" << 3 << 3;
-    QTest::newRow("longer substring") << "ab" << "xxab" << 1 << 3;
-    QTest::newRow("offset zero") << "a" << "abc" << 0 << 0;
-    QTest::newRow("negative offset") << "a" << "abc" << -5 << 0;
-    QTest::newRow("offset past the end") << "c" << "abc" << 4 << 0;
-    QTest::newRow("empty text") << "," << "" << 1 << 0;
-    QTest::newRow("substring longer than the rest") << "bcd" << "abc" << 2 << 0;
-    QTest::newRow("case counts") << "A" << "abc" << 1 << 0;
-    QTest::newRow("not present") << "," << "abc" << 1 << 0;
-    QTest::newRow("hangul") << "," << "삼성,1" << 1 << 3;
+    QTest::newRow("first character") << "a"
+                                     << "abc" << 1 << 1;
+    QTest::newRow("at or after offset") << "b"
+                                        << "abab" << 3 << 4;
+    QTest::newRow("at the offset itself") << "b"
+                                          << "abab" << 2 << 2;
+    QTest::newRow("last position") << "c"
+                                   << "abc" << 3 << 3;
+    QTest::newRow("longer substring") << "ab"
+                                      << "xxab" << 1 << 3;
+    QTest::newRow("offset zero") << "a"
+                                 << "abc" << 0 << 0;
+    QTest::newRow("negative offset") << "a"
+                                     << "abc" << -5 << 0;
+    QTest::newRow("offset past the end") << "c"
+                                         << "abc" << 4 << 0;
+    QTest::newRow("empty text") << ","
+                                << "" << 1 << 0;
+    QTest::newRow("substring longer than the rest") << "bcd"
+                                                    << "abc" << 2 << 0;
+    QTest::newRow("case counts") << "A"
+                                 << "abc" << 1 << 0;
+    QTest::newRow("not present") << ","
+                                 << "abc" << 1 << 0;
+    QTest::newRow("hangul") << ","
+                            << "삼성,1" << 1 << 3;
 }
 
 void DataFileTest::posExFindsFromOffset()
@@ -348,7 +379,8 @@ void DataFileTest::splitsFieldsAtCommas_data()
     QTest::newRow("comma alone") << "," << QStringList{""};
     QTest::newRow("blanks kept") << " a , b" << QStringList{" a ", " b"};
     QTest::newRow("quotes are ordinary") << "\"a,b\",c" << QStringList{"\"a", "b\"", "c"};
-    QTest::newRow("record") << "091000,005930,삼성전자,120" << QStringList{"091000", "005930", "삼성전자", "120"};
+    QTest::newRow("record") << "091000,005930,삼성전자,120"
+                            << QStringList{"091000", "005930", "삼성전자", "120"};
 }
 
 void DataFileTest::splitsFieldsAtCommas()
@@ -373,7 +405,8 @@ void DataFileTest::writerBreaksAfterEvery76Characters_data()
     QTest::newRow("two bytes") << 2 << 4 << QByteArray("=");
     QTest::newRow("56 bytes, padded group fills the line, no break") << 56 << 76 << QByteArray("=");
     QTest::newRow("57 bytes, full line and break") << 57 << 78 << QByteArray("\r\n");
-    QTest::newRow("58 bytes, break then two characters and padding") << 58 << 82 << QByteArray("\r\n");
+    QTest::newRow("58 bytes, break then two characters and padding")
+        << 58 << 82 << QByteArray("\r\n");
     QTest::newRow("114 bytes, two full lines") << 114 << 156 << QByteArray("\r\n");
     QTest::newRow("113 bytes, second line filled by padded group") << 113 << 154 << QByteArray("=");
     QTest::newRow("116 bytes") << 116 << 160 << QByteArray("=");
@@ -417,7 +450,8 @@ void DataFileTest::writerReplacesOlderOutputAndRaisesOnFailure()
     QCOMPARE(qvtest::readFile(out), QByteArray("YWI="));
 
     QVERIFY_THROWS_EXCEPTION(qv::Error, qv::encryptAndSaveFile(dir.filePath("none.csv"), out));
-    QVERIFY_THROWS_EXCEPTION(qv::Error, qv::encryptAndSaveFile(in, dir.filePath("no/folder/out.dat")));
+    QVERIFY_THROWS_EXCEPTION(qv::Error,
+                             qv::encryptAndSaveFile(in, dir.filePath("no/folder/out.dat")));
     {
         LockHolder holder(in);
         QVERIFY(holder.locked());

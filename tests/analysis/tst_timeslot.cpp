@@ -19,11 +19,15 @@ void TimeSlotTest::keyCutsSecondsNotRounds_data()
 {
     QTest::addColumn<QDateTime>("time");
     QTest::addColumn<QString>("key");
-    QTest::newRow("seconds dropped") << QDateTime(QDate(2025, 3, 5), QTime(9, 10, 42)) << "20250305_0910";
-    QTest::newRow("minute cut, not rounded") << QDateTime(QDate(2025, 3, 5), QTime(9, 10, 59, 999)) << "20250305_0910";
+    QTest::newRow("seconds dropped")
+        << QDateTime(QDate(2025, 3, 5), QTime(9, 10, 42)) << "20250305_0910";
+    QTest::newRow("minute cut, not rounded")
+        << QDateTime(QDate(2025, 3, 5), QTime(9, 10, 59, 999)) << "20250305_0910";
     QTest::newRow("midnight") << QDateTime(QDate(2025, 12, 31), QTime(0, 0)) << "20251231_0000";
-    QTest::newRow("afternoon on 24-hour clock") << QDateTime(QDate(2026, 1, 2), QTime(15, 20, 1)) << "20260102_1520";
-    QTest::newRow("last minute of the day") << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)) << "20240229_2359";
+    QTest::newRow("afternoon on 24-hour clock")
+        << QDateTime(QDate(2026, 1, 2), QTime(15, 20, 1)) << "20260102_1520";
+    QTest::newRow("last minute of the day")
+        << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)) << "20240229_2359";
 }
 
 void TimeSlotTest::keyCutsSecondsNotRounds()
@@ -40,14 +44,22 @@ void TimeSlotTest::formatsDateTimeSpecifiers_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("text");
     // 5 March 2025, 09:07:04
-    QTest::newRow("mm after hour is minute") << "YYYYMMDD_HHMM" << "20250305_0907";
-    QTest::newRow("nn is minute") << "YYYYMMDD_HHNN" << "20250305_0907";
-    QTest::newRow("lower case") << "yyyymmdd_hhnn" << "20250305_0907";
-    QTest::newRow("separator between hour and mm") << "hh:mm:ss" << "09:07:04";
-    QTest::newRow("letter between hour and mm") << "HH x MM" << "09 x 03";
-    QTest::newRow("mm before hour is month") << "MM HH" << "03 09";
-    QTest::newRow("single letters without leading zero") << "y-m-d h:n:s" << "25-3-5 9:7:4";
-    QTest::newRow("other characters copied") << "B_YYYY-x!" << "B_2025-x!";
+    QTest::newRow("mm after hour is minute") << "YYYYMMDD_HHMM"
+                                             << "20250305_0907";
+    QTest::newRow("nn is minute") << "YYYYMMDD_HHNN"
+                                  << "20250305_0907";
+    QTest::newRow("lower case") << "yyyymmdd_hhnn"
+                                << "20250305_0907";
+    QTest::newRow("separator between hour and mm") << "hh:mm:ss"
+                                                   << "09:07:04";
+    QTest::newRow("letter between hour and mm") << "HH x MM"
+                                                << "09 x 03";
+    QTest::newRow("mm before hour is month") << "MM HH"
+                                             << "03 09";
+    QTest::newRow("single letters without leading zero") << "y-m-d h:n:s"
+                                                         << "25-3-5 9:7:4";
+    QTest::newRow("other characters copied") << "B_YYYY-x!"
+                                             << "B_2025-x!";
 }
 
 void TimeSlotTest::formatsDateTimeSpecifiers()

@@ -1,6 +1,7 @@
 #include "platform/memolines.h"
 #include "platform/stringgrid.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 class TextBuffersTest : public QObject
@@ -10,6 +11,9 @@ private Q_SLOTS:
     void memoSplitsWholeText_data();
     void memoSplitsWholeText();
     void memoAddAppendsAndTextJoinsWithCrLf();
+    void memoSplitsLongTextsLikeLineByLineReading();
+    void memoEditsLinesOfALoadedText();
+    void memoReportsEveryChange();
 
     void gridKeepsAtLeastOneRowAndColumn();
     void gridKeepsCellsBeyondItsCounts();
@@ -51,6 +55,91 @@ void TextBuffersTest::memoAddAppendsAndTextJoinsWithCrLf()
     QCOMPARE(memo.text(), QStringLiteral("a\r\nb\r\nc\r\n"));
     QCOMPARE(memo.indexOf(u"b"), 1);
     QCOMPARE(memo.indexOf(u"x"), -1);
+}
+
+void TextBuffersTest::memoSplitsLongTextsLikeLineByLineReading()
+{
+    // Long texts cross the buffer's 64-character scanning blocks, also with a
+    // CR LF split between two blocks; each is checked against a plain reading.
+    auto reference = [](const QString &text) {
+        QStringList lines;
+        QString cur;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\r' || text[i] == u'\n') {
+                lines << cur;
+                cur.clear();
+                if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+                    ++i;
+                }
+            } else {
+                cur += text[i];
+            }
+        }
+        if (!cur.isEmpty()) {
+            lines << cur;
+        }
+        return lines;
+    };
+    const QStringList pieces{"a", "가나", ",", "\r\n", "\r", "\n", "\n\r", "0123456789"};
+    QRandomGenerator rng(64);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int n = int(rng.bounded(120));
+        for (int k = 0; k < n; ++k) {
+            text += pieces.at(rng.bounded(pieces.size()));
+        }
+        qv::MemoLines memo;
+        memo.setText(text);
+        QCOMPARE(memo.toStringList(), reference(text));
+    }
+    QString crlfAcrossBlocks = QString(63, u'x') + "\r\n" + QString(62, u'y') + "\r\r\nz";
+    qv::MemoLines memo;
+    memo.setText(std::move(crlfAcrossBlocks));
+    QCOMPARE(memo.toStringList(), (QStringList{QString(63, u'x'), QString(62, u'y'), "", "z"}));
+}
+
+void TextBuffersTest::memoEditsLinesOfALoadedText()
+{
+    qv::MemoLines memo;
+    memo.setText("t\r\nr1\r\nr2\r\n");
+    memo.add("r3");
+    memo.setLine(1, "R1");
+    memo.insert(0, "top");
+    memo.remove(3);
+    QCOMPARE(memo.toStringList(), (QStringList{"top", "t", "R1", "r3"}));
+    QCOMPARE(memo.lineView(2), u"R1");
+    QCOMPARE(memo.indexOf(u"r3"), 3);
+    QCOMPARE(memo.text(), QStringLiteral("top\r\nt\r\nR1\r\nr3\r\n"));
+
+    // Many replacements of one line keep every line right.
+    for (int i = 0; i < 20000; ++i) {
+        memo.setLine(1, QString::number(i));
+    }
+    QCOMPARE(memo.toStringList(), (QStringList{"top", "19999", "R1", "r3"}));
+
+    // A line added or set may hold a line break; it stays one line.
+    memo.add("a\r\nb");
+    QCOMPARE(memo.count(), 5);
+    QCOMPARE(memo.line(4), QStringLiteral("a\r\nb"));
+
+    memo.clear();
+    QVERIFY(memo.isEmpty());
+    memo.insert(0, "only");
+    QCOMPARE(memo.toStringList(), QStringList{"only"});
+}
+
+void TextBuffersTest::memoReportsEveryChange()
+{
+    qv::MemoLines memo;
+    int changes = 0;
+    memo.setChangeHook([&] { ++changes; });
+    memo.setText("a\nb");
+    memo.add("c");
+    memo.setLine(0, "A");
+    memo.insert(1, "x");
+    memo.remove(1);
+    memo.clear();
+    QCOMPARE(changes, 6);
 }
 
 void TextBuffersTest::gridKeepsAtLeastOneRowAndColumn()

@@ -1,0 +1,159 @@
+// Times decoding one generated trading day (762 minute files) three ways:
+//   (a) reading the files from the page cache, the floor;
+//   (b) QFile::readAll -> QByteArray::fromBase64 -> QString::fromUtf8 -> split
+//       into a QStringList of lines, the straightforward chain;
+//   (c) the program's loader, loadDatFile, into a MemoLines;
+// and prints (c)/(a) and (b)/(c) from the medians.
+
+#include "analysis/datafile.h"
+#include "daygen.h"
+#include "platform/memolines.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Day {
+    QTemporaryDir dir;
+    QStringList paths;
+    std::vector<QByteArray> nativePaths;
+    qint64 bytes = 0;
+};
+
+Day &day()
+{
+    static Day d;
+    return d;
+}
+
+void makeDay()
+{
+    Day &d = day();
+    const qvtools::TradingDay gen(QDate(2025, 3, 5));
+    gen.writeFiles(d.dir.path(), QTime(9, 0), QTime(15, 20));
+    for (const QFileInfo &fi : QDir(d.dir.path()).entryInfoList(QDir::Files, QDir::Name)) {
+        d.paths << fi.filePath();
+        d.nativePaths.push_back(QFile::encodeName(fi.filePath()));
+        d.bytes += fi.size();
+    }
+}
+
+void BM_a_ReadFromPageCache(benchmark::State &state)
+{
+    QByteArray buf;
+    for (auto _ : state) {
+        for (const QByteArray &p : day().nativePaths) {
+            const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+            struct stat st {};
+            ::fstat(fd, &st);
+            buf.resize(qsizetype(st.st_size));
+            const ssize_t n = ::read(fd, buf.data(), size_t(st.st_size));
+            ::close(fd);
+            benchmark::DoNotOptimize(n);
+            benchmark::DoNotOptimize(buf.data());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * day().bytes);
+}
+
+QStringList straightforward(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QString text = QString::fromUtf8(QByteArray::fromBase64(f.readAll()));
+    return text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+void BM_b_StraightforwardChain(benchmark::State &state)
+{
+    for (auto _ : state) {
+        for (const QString &p : day().paths) {
+            const QStringList lines = straightforward(p);
+            benchmark::DoNotOptimize(lines.size());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * day().bytes);
+}
+
+void BM_c_LoadDatFile(benchmark::State &state)
+{
+    qv::MemoLines memo;
+    for (auto _ : state) {
+        for (const QString &p : day().paths) {
+            qv::loadDatFile(p, memo);
+            benchmark::DoNotOptimize(memo.count());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * day().bytes);
+}
+
+BENCHMARK(BM_a_ReadFromPageCache)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_b_StraightforwardChain)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_c_LoadDatFile)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// Keeps the median real time of each benchmark while printing as usual.
+class MedianReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &reports) override
+    {
+        for (const Run &r : reports) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(reports);
+    }
+    std::map<std::string, double> medians; // in the benchmarks' unit (ms)
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    makeDay();
+
+    // The loader must read what the straightforward chain reads.
+    qv::MemoLines memo;
+    qv::loadDatFile(day().paths.first(), memo);
+    if (memo.toStringList() != straightforward(day().paths.first())) {
+        std::fprintf(stderr, "loadDatFile and the straightforward chain disagree\n");
+        return 1;
+    }
+    std::printf("day: %lld files, %.1f MB, %d lines in the first file\n",
+                qlonglong(day().paths.size()), double(day().bytes) / 1e6, memo.count());
+
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto &m = reporter.medians;
+    const auto a = m.find("BM_a_ReadFromPageCache");
+    const auto b = m.find("BM_b_StraightforwardChain");
+    const auto c = m.find("BM_c_LoadDatFile");
+    if (a != m.end() && b != m.end() && c != m.end()) {
+        const double files = double(day().paths.size());
+        std::printf("\nmedian per day: (a) %.1f ms, (b) %.1f ms, (c) %.1f ms\n", a->second,
+                    b->second, c->second);
+        std::printf("median per file: (a) %.1f us, (b) %.1f us, (c) %.1f us\n",
+                    a->second * 1e3 / files, b->second * 1e3 / files, c->second * 1e3 / files);
+        std::printf("(c)/(a) = %.2f  (target: at most 10)\n", c->second / a->second);
+        std::printf("(b)/(c) = %.2f  (target: at least 5)\n", b->second / c->second);
+    }
+    return 0;
+}

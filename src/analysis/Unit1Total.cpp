@@ -1,0 +1,48 @@
+// The analysis window's total table: the "결과" build, painting by row kind,
+// title-row sorting and the remembered row.
+#include "Unit1.h"
+#include "analysis/cellcolors.h"
+#include "analysis/gridsort.h"
+#include "analysis/totaltable.h"
+#include "platform/radiogroup.h"
+
+#include <QLineEdit>
+
+void TfrmMain::Button19Click(QObject *)
+{
+    GridReset(sgTotalTarget);
+    CompareStringGrids(sgcp2, sgcpM2, sgTotalTarget);
+    SortHH(sgTotalTarget, 4);
+    const int top = qv::totalTableTopRow(sgTotalTarget->grid().rowCount(), rgBS->itemIndex() == 1);
+    if (top >= 0) {
+        sgTotalTarget->setTopRow(top);
+    }
+    ++pgMCnt;
+}
+
+void TfrmMain::CompareStringGrids(qv::StringGridView *StringGrid1, qv::StringGridView *StringGrid2,
+                                  qv::StringGridView *ResultGrid)
+{
+    qv::compareStringGrids(StringGrid1->grid(), StringGrid2->grid(), ResultGrid->grid());
+}
+
+void TfrmMain::sgTotalTargetDrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &Rect,
+                                     qv::GridDrawState)
+{
+    const qv::StringGrid &g = sgTotalTarget->grid();
+    const qv::RowPaint paint = qv::totalRowPaint(g, ARow, edStockCode->text());
+    qv::StringGridView::drawCellText(Canvas, Rect, g.cell(ACol, ARow),
+                                     QColor::fromRgb(qv::rgbOf(paint)));
+}
+
+void TfrmMain::sgTotalTargetSelectCell(int ACol, int ARow, bool &)
+{
+    gReaultRow = ARow;
+    if (ARow == 0) {
+        SortHH(sgTotalTarget, ACol);
+    }
+}
+
+// Opens the one-stock window for the remembered row once that window exists;
+// until then a double click does nothing.
+void TfrmMain::sgTotalTargetDblClick(QObject *) {}

@@ -1,0 +1,512 @@
+#include "analysis/Unit1.h"
+#include "analysis/datafile.h"
+#include "download/uClient.h"
+#include "platform/config.h"
+#include "platform/environment.h"
+#include "platform/memoview.h"
+#include "platform/messages.h"
+#include "platform/radiogroup.h"
+#include "testenv.h"
+
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTextCursor>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace {
+
+QString keyOf(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyyMMdd_HHmm"));
+}
+
+// Writes a data file as the file server delivers it: the title line and the
+// records coded by the system's own writer.
+void writeDataFile(const qvtest::Sandbox &box, const QString &name, const QStringList &records)
+{
+    const QString text = (QStringList{"Time,Code,Name,Count"} + records).join("\r\n") + "\r\n";
+    qvtest::writeFile(box.dataDir() + "/" + name, qv::encodeDataFile(text.toUtf8()));
+}
+
+// n records with codes 000001.. and counts 1..n.
+QStringList records(int n, int countBase = 0)
+{
+    QStringList out;
+    for (int i = 1; i <= n; ++i) {
+        out << QStringLiteral("090100,%1,Stock%2,%3")
+                   .arg(i, 6, 10, QLatin1Char('0'))
+                   .arg(i)
+                   .arg(countBase + i);
+    }
+    return out;
+}
+
+QStringList column(const qv::StringGridView *g, int col)
+{
+    QStringList out;
+    for (int r = 0; r < g->grid().rowCount(); ++r) {
+        out << g->grid().cell(col, r);
+    }
+    return out;
+}
+
+// Loads the given records into a source grid through its "Set" and load buttons.
+void loadSource(qvtest::Sandbox &box, QDateTimeEdit *picker, QPushButton *set, QPushButton *load,
+                const QString &side, const QTime &minute, const QStringList &recs)
+{
+    const QDateTime t(QDate::currentDate(), minute);
+    writeDataFile(box, side + keyOf(t) + ".dat", recs);
+    picker->setDateTime(t);
+    set->click();
+    load->click();
+}
+
+} // namespace
+
+class AnalysisWindowTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void createdWithItsControlsAndDefaults();
+    void setWritesTheFileNameAndRequestsOnlyMissingFiles();
+    void loadFillsTheSourceGridFromTheDecodedFile();
+    void missingFileLeavesTheGridResetAndSaysSo();
+    void undecodableFileFillsTheGridFromTheMemoAsItStands();
+    void titleRowClickSortsTheGrid();
+    void compareButtonsFillTheTargetGrids();
+    void resultBuildsTheTotalTableAndRaisesTheCounter();
+    void sellModeScrollsTheLast24RowsIntoView_data();
+    void sellModeScrollsTheLast24RowsIntoView();
+    void resetAllEmptiesTheNineGrids();
+    void reportMemosLetNothingBeCopied_data();
+    void reportMemosLetNothingBeCopied();
+    void closingDeletesTheDataFilesAndEndsTheProgram_data();
+    void closingDeletesTheDataFilesAndEndsTheProgram();
+
+    void manualModeNeverReloads();
+    void completePairReloadsOnceAndRaisesTheCounterByTwo();
+    void loneBuyFileWaitsForItsSellFile();
+    void consecutiveMinutesReloadAgainstTheSameFirstMinutes();
+    void staleReloadOfALoadedMinuteDoesNothing();
+
+private:
+    std::unique_ptr<qvtest::Sandbox> m_box;
+    std::unique_ptr<qv::MessageRecorder> m_messages;
+    std::unique_ptr<TfrmMain> m_w;
+    int m_terminated = 0;
+};
+
+void AnalysisWindowTest::init()
+{
+    m_box = std::make_unique<qvtest::Sandbox>(qvtest::today(10, 5, 30));
+    m_messages = std::make_unique<qv::MessageRecorder>();
+    m_w = std::make_unique<TfrmMain>();
+    m_terminated = 0;
+    m_w->setTerminateHandler([this] { ++m_terminated; });
+}
+
+void AnalysisWindowTest::cleanup()
+{
+    m_w.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    m_messages.reset();
+    m_box.reset();
+}
+
+void AnalysisWindowTest::createdWithItsControlsAndDefaults()
+{
+    TfrmMain &w = *m_w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tavrune Corp. Data"));
+    QCOMPARE(w.size(), QSize(1375, 782));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QVERIFY(!w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(w.pos(), QPoint(0, 0));
+    for (QDateTimeEdit *p :
+         {w.DateTimePicker1, w.DateTimePicker2, w.DateTimePicker3, w.DateTimePicker4}) {
+        QCOMPARE(p->displayFormat(), QStringLiteral("yyyy-MM-dd HH:mm"));
+        QCOMPARE(p->dateTime(), qvtest::today(9, 0));
+    }
+    for (qv::StringGridView *g : {w.sgcp1, w.sgcp2, w.sgcpM1, w.sgcpM2}) {
+        QCOMPARE(g->grid().colCount(), 4);
+        QCOMPARE(g->grid().rowCount(), 1);
+    }
+    QCOMPARE(w.sgTargetB1->grid().colCount(), 3);
+    QCOMPARE(w.sgTargetS2->grid().colCount(), 5);
+    QCOMPARE(w.sgTotalTarget->grid().colCount(), 5);
+    QCOMPARE(w.edStockCode->text(), QStringLiteral("000000"));
+    QCOMPARE(w.edStockCode->maxLength(), 6);
+    QCOMPARE(w.rgReal->title(), QStringLiteral(" 실시간 적용여부 "));
+    QCOMPARE(w.rgReal->itemIndex(), 0);
+    QCOMPARE(w.rgBS->itemIndex(), 0);
+    QCOMPARE(w.Button25->text(), QStringLiteral("전체리셋"));
+    QCOMPARE(w.Button19->text(), QStringLiteral("결과"));
+    QCOMPARE(w.Memo1->lines().toStringList(), QStringList{"Memo1"});
+    QVERIFY(w.Memo1->isHidden() && w.mmFile->isHidden() && w.mmCompResult->isHidden());
+    QVERIFY(w.mmFile->lines().isEmpty());
+    QCOMPARE(w.Timer8->interval(), 100);
+    QVERIFY(w.Timer8->isActive());
+    QCOMPARE(w.pgMCnt, 0);
+    QCOMPARE(w.reaultRow(), -1);
+}
+
+void AnalysisWindowTest::setWritesTheFileNameAndRequestsOnlyMissingFiles()
+{
+    // A file server stand-in on a loopback port of the test's choosing: the
+    // receiver connects to it and the test reads the requests it gets.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const qv::Config oldConfig = qv::config();
+    qv::Config cfg = oldConfig;
+    cfg.fileServerPort = server.serverPort();
+    qv::setConfig(cfg);
+    {
+        TfrmReceive receiver;
+        frmReceive = &receiver;
+        QVERIFY(server.waitForNewConnection(5000));
+        QTcpSocket *peer = server.nextPendingConnection();
+        TfrmMain &w = *m_w;
+
+        w.DateTimePicker1->setDateTime(qvtest::today(9, 10, 42));
+        const QString buyName = "B" + keyOf(qvtest::today(9, 10)) + ".dat";
+        writeDataFile(*m_box, buyName, {});
+        w.Button15Click(w.Button15);
+        QCOMPARE(w.edcp1->text(), buyName);
+
+        w.DateTimePicker4->setDateTime(qvtest::today(9, 11));
+        w.Button23->click();
+        const QString sellName = "S" + keyOf(qvtest::today(9, 11)) + ".dat";
+        QCOMPARE(w.edcpM2->text(), sellName);
+
+        // Only the missing sell file was asked for.
+        QByteArray got;
+        QTRY_VERIFY((got += peer->readAll()).size() >= 6 + 256);
+        QCOMPARE(got.size(), 6 + 256);
+        QCOMPARE(got.left(6), QByteArray("[REQT]"));
+        QCOMPARE(got.mid(6, sellName.size()), sellName.toUtf8());
+        frmReceive = nullptr;
+    }
+    qv::setConfig(oldConfig);
+}
+
+void AnalysisWindowTest::loadFillsTheSourceGridFromTheDecodedFile()
+{
+    TfrmMain &w = *m_w;
+    loadSource(*m_box, w.DateTimePicker2, w.Button17, w.Button5, "B", QTime(9, 1), records(380));
+    QCOMPARE(w.sgcp2->grid().rowCount(), 381);
+    QCOMPARE(w.sgcp2->grid().colCount(), 4);
+    QCOMPARE(w.sgcp2->grid().cell(3, 0), QStringLiteral("Count"));
+    QCOMPARE(w.sgcp2->grid().cell(0, 1), QStringLiteral("0901"));
+    QCOMPARE(w.sgcp2->grid().cell(2, 380), QStringLiteral("Stock380"));
+    QCOMPARE(w.Memo1->lines().count(), 381); // the decode replaced the path line
+}
+
+void AnalysisWindowTest::missingFileLeavesTheGridResetAndSaysSo()
+{
+    TfrmMain &w = *m_w;
+    loadSource(*m_box, w.DateTimePicker3, w.Button21, w.Button11, "S", QTime(9, 1), records(3));
+    QCOMPARE(w.sgcpM1->grid().rowCount(), 4);
+    w.edcpM1->setText("S19990101_0900.dat");
+    w.Button11->click();
+    const QString path = QDir::currentPath() + "/Data/S19990101_0900.dat";
+    QCOMPARE(w.Memo1->lines().toStringList().mid(4),
+             (QStringList{path, "파일이 존재하지 않습니다: " + path}));
+    QCOMPARE(w.sgcpM1->grid().rowCount(), 1);
+    QCOMPARE(w.sgcpM1->grid().colCount(), 4);
+    QCOMPARE(w.sgcpM1->grid().cell(1, 1), QString());
+}
+
+void AnalysisWindowTest::undecodableFileFillsTheGridFromTheMemoAsItStands()
+{
+    TfrmMain &w = *m_w;
+    loadSource(*m_box, w.DateTimePicker1, w.Button15, w.Button4, "B", QTime(9, 1),
+               {"090100,000001,A,1"});
+    qvtest::writeFile(m_box->dataDir() + "/bad.dat", "\xff\xfe not UTF-8");
+    w.edcp2->setText("bad.dat");
+    w.Button5->click();
+    const QStringList memo = w.Memo1->lines().toStringList();
+    QCOMPARE(memo.size(), 4); // the earlier file's two lines, the path, the error
+    QVERIFY(memo[3].startsWith("파일 로드 중 오류 발생: "));
+    QCOMPARE(w.sgcp2->grid().rowCount(), 4);
+    QCOMPARE(w.sgcp2->grid().colCount(), 4); // from the title line still in the memo
+    QCOMPARE(column(w.sgcp2, 0), (QStringList{"Time", "0901", memo[2].left(4), "파일 로"}));
+}
+
+void AnalysisWindowTest::titleRowClickSortsTheGrid()
+{
+    TfrmMain &w = *m_w;
+    loadSource(*m_box, w.DateTimePicker1, w.Button15, w.Button4, "B", QTime(9, 1),
+               {"0901,A,a,1", "0901,B,b,1", "0901,C,c,2"});
+    w.sgcp1->setCurrentCell(2, 0); // the name column: no numbers, no change
+    QCOMPARE(column(w.sgcp1, 1), (QStringList{"Code", "A", "B", "C"}));
+    w.sgcp1->setCurrentCell(3, 0);
+    QCOMPARE(column(w.sgcp1, 1), (QStringList{"Code", "C", "B", "A"}));
+    w.sgcp1->setCurrentCell(3, 2); // a data row only selects
+    QCOMPARE(column(w.sgcp1, 1), (QStringList{"Code", "C", "B", "A"}));
+}
+
+void AnalysisWindowTest::compareButtonsFillTheTargetGrids()
+{
+    TfrmMain &w = *m_w;
+    loadSource(*m_box, w.DateTimePicker1, w.Button15, w.Button4, "B", QTime(9, 1),
+               {"0901,000001,Up,3", "0901,000002,Same,5"});
+    loadSource(*m_box, w.DateTimePicker2, w.Button17, w.Button5, "B", QTime(9, 2),
+               {"0902,000001,Up,10", "0902,000002,Same,5", "0902,000003,New,12"});
+    w.Button10->click();
+    QCOMPARE(w.mmCompResult->lines().toStringList(),
+             (QStringList{"New Stocks:", "000003 - New (Occurrences: 12)", "",
+                          "Increased Occurrences:", "000001 - Up (Old: 3, New: 10)"}));
+    QCOMPARE(column(w.sgTargetB1, 2), (QStringList{"Occurrences", " 12"}));
+    QCOMPARE(column(w.sgTargetB2, 4), (QStringList{"증감", "7"}));
+    QCOMPARE(w.sgTargetS1->grid().rowCount(), 1); // the sell side is untouched
+
+    // The sell side with empty sources: only the title rows.
+    w.Button14->click();
+    QCOMPARE(w.mmCompResultM->lines().toStringList(),
+             (QStringList{"New Stocks:", "", "Increased Occurrences:"}));
+    QCOMPARE(column(w.sgTargetS1, 0), QStringList{"종목코드"});
+}
+
+void AnalysisWindowTest::resultBuildsTheTotalTableAndRaisesTheCounter()
+{
+    TfrmMain &w = *m_w;
+    w.Button19->click();
+    QCOMPARE(w.sgTotalTarget->grid().rowCount(), 1);
+    QCOMPARE(w.pgMCnt, 1);
+    loadSource(*m_box, w.DateTimePicker2, w.Button17, w.Button5, "B", QTime(9, 2),
+               {"0902,X,x,3", "0902,Y,y,10"});
+    loadSource(*m_box, w.DateTimePicker4, w.Button23, w.Button13, "S", QTime(9, 2),
+               {"0902,X,x,7", "0902,Y,y,2"});
+    w.Button19->click();
+    QCOMPARE(column(w.sgTotalTarget, 4), (QStringList{"매수합", "8", "-4"}));
+    QCOMPARE(w.pgMCnt, 2);
+    w.sgTotalTarget->setCurrentCell(2, 0); // title click sorts by buy count
+    QCOMPARE(column(w.sgTotalTarget, 0), (QStringList{"종목코드", "Y", "X"}));
+    w.sgTotalTarget->setCurrentCell(0, 2);
+    QCOMPARE(w.reaultRow(), 2);
+}
+
+void AnalysisWindowTest::sellModeScrollsTheLast24RowsIntoView_data()
+{
+    QTest::addColumn<int>("dataRows");
+    QTest::addColumn<int>("sortMode");
+    QTest::addColumn<int>("topRow");
+    QTest::newRow("30 rows, sell") << 30 << 1 << 7;
+    QTest::newRow("23 rows, sell") << 23 << 1 << 0;
+    QTest::newRow("30 rows, buy") << 30 << 0 << 0;
+}
+
+void AnalysisWindowTest::sellModeScrollsTheLast24RowsIntoView()
+{
+    QFETCH(int, dataRows);
+    QFETCH(int, sortMode);
+    QFETCH(int, topRow);
+    TfrmMain &w = *m_w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.sgTotalTarget->visibleRowCount(), 24);
+    loadSource(*m_box, w.DateTimePicker2, w.Button17, w.Button5, "B", QTime(9, 2),
+               records(dataRows));
+    w.rgBS->setItemIndex(sortMode);
+    w.Button19->click();
+    QCOMPARE(w.sgTotalTarget->grid().rowCount(), dataRows + 1);
+    QCOMPARE(w.sgTotalTarget->topRow(), topRow);
+}
+
+void AnalysisWindowTest::resetAllEmptiesTheNineGrids()
+{
+    TfrmMain &w = *m_w;
+    for (qv::StringGridView *g : {w.sgcp1, w.sgcp2, w.sgcpM1, w.sgcpM2, w.sgTargetB1, w.sgTargetB2,
+                                  w.sgTargetS1, w.sgTargetS2, w.sgTotalTarget}) {
+        g->grid().setColCount(7);
+        g->grid().setRowCount(3);
+        g->grid().setCell(1, 2, "x");
+    }
+    w.pgMCnt = 5;
+    w.Button25->click();
+    const QList<QPair<qv::StringGridView *, int>> expected{
+        {w.sgcp1, 4},      {w.sgcp2, 4},      {w.sgcpM1, 4},
+        {w.sgcpM2, 4},     {w.sgTargetB1, 3}, {w.sgTargetB2, 5},
+        {w.sgTargetS1, 3}, {w.sgTargetS2, 5}, {w.sgTotalTarget, 5}};
+    for (const auto &[g, cols] : expected) {
+        QCOMPARE(g->grid().rowCount(), 1);
+        QCOMPARE(g->grid().colCount(), cols);
+        QCOMPARE(g->grid().cell(1, 2), QString());
+    }
+    QCOMPARE(w.pgMCnt, 5);
+}
+
+void AnalysisWindowTest::reportMemosLetNothingBeCopied_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("collapsed");
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+Shift+C") << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier)
+                                  << false;
+    QTest::newRow("C alone") << int(Qt::Key_C) << int(Qt::NoModifier) << false;
+    QTest::newRow("Ctrl+A") << int(Qt::Key_A) << int(Qt::ControlModifier) << false;
+}
+
+void AnalysisWindowTest::reportMemosLetNothingBeCopied()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, collapsed);
+    for (qv::MemoView *memo : {m_w->mmCompResult, m_w->mmCompResultM}) {
+        memo->setPlainText("New Stocks:\n000001 - A (Occurrences: 1)");
+        QTextCursor c = memo->textCursor();
+        c.setPosition(4);
+        c.setPosition(20, QTextCursor::KeepAnchor);
+        memo->setTextCursor(c);
+        QTest::keyClick(memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(memo->textCursor().hasSelection(), !collapsed);
+        if (collapsed) {
+            QCOMPARE(memo->textCursor().position(), 4);
+        }
+        memo->setTextCursor(c);
+        QTest::mouseClick(memo->viewport(), Qt::RightButton);
+        QVERIFY(!memo->textCursor().hasSelection());
+    }
+}
+
+void AnalysisWindowTest::closingDeletesTheDataFilesAndEndsTheProgram_data()
+{
+    QTest::addColumn<bool>("withFolder");
+    QTest::newRow("three files") << true;
+    QTest::newRow("no data folder") << false;
+}
+
+void AnalysisWindowTest::closingDeletesTheDataFilesAndEndsTheProgram()
+{
+    QFETCH(bool, withFolder);
+    if (withFolder) {
+        for (const char *name : {"B1.dat", "S1.dat", "other.txt"}) {
+            qvtest::writeFile(m_box->dataDir() + "/" + name, "x");
+        }
+    }
+    qvtest::writeFile(m_box->filePath("keep.txt"), "x");
+    m_w->show();
+    m_w->close();
+    QCOMPARE(m_terminated, 1);
+    QCOMPARE(QDir(m_box->dataDir()).entryList(QDir::Files), QStringList());
+    QVERIFY(QFile::exists(m_box->filePath("keep.txt")));
+    QCOMPARE(m_w->mmFile->lines().count(), withFolder ? 3 : 1);
+}
+
+void AnalysisWindowTest::manualModeNeverReloads()
+{
+    TfrmMain &w = *m_w;
+    const QString key = keyOf(qv::now());
+    writeDataFile(*m_box, "B" + key + ".dat", records(2));
+    writeDataFile(*m_box, "S" + key + ".dat", records(2));
+    QTest::qWait(350); // ticks pass in manual mode
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(w.pgMCnt, 0);
+    QCOMPARE(w.DateTimePicker2->dateTime(), qvtest::today(9, 0));
+}
+
+void AnalysisWindowTest::completePairReloadsOnceAndRaisesTheCounterByTwo()
+{
+    TfrmMain &w = *m_w;
+    loadSource(*m_box, w.DateTimePicker1, w.Button15, w.Button4, "B", QTime(9, 0), records(2));
+    const QString key = keyOf(qv::now());
+    writeDataFile(*m_box, "B" + key + ".dat", records(3, 10));
+    writeDataFile(*m_box, "S" + key + ".dat", records(1));
+    w.rgReal->setItemIndex(1);
+    QTRY_COMPARE(w.pgMCnt, 2);
+    QTest::qWait(350); // later ticks of the same minute change nothing
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(w.pgMCnt, 2);
+    QCOMPARE(w.DateTimePicker2->dateTime(), qv::now());
+    QCOMPARE(w.DateTimePicker4->dateTime(), qv::now());
+    QCOMPARE(w.edcp2->text(), "B" + key + ".dat");
+    QCOMPARE(w.edcpM2->text(), "S" + key + ".dat");
+    QCOMPARE(w.sgcp2->grid().rowCount(), 4);
+    QCOMPARE(w.sgTargetB2->grid().rowCount(), 3); // both stocks of the first minute grew
+    QCOMPARE(w.sgTargetB1->grid().rowCount(), 2); // one new stock
+    QCOMPARE(w.sgTotalTarget->grid().rowCount(), 4);
+
+    // The sell picker plays no part in the check; the buy picker set back by
+    // hand brings the current minute back at the next tick.
+    w.DateTimePicker4->setDateTime(qvtest::today(9, 0));
+    QTest::qWait(350);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(w.pgMCnt, 2);
+    w.DateTimePicker2->setDateTime(qvtest::today(9, 0));
+    QTRY_COMPARE(w.pgMCnt, 4);
+    QCOMPARE(w.DateTimePicker4->dateTime(), qv::now());
+}
+
+void AnalysisWindowTest::loneBuyFileWaitsForItsSellFile()
+{
+    TfrmMain &w = *m_w;
+    const QString key = keyOf(qv::now());
+    writeDataFile(*m_box, "B" + key + ".dat", records(2));
+    w.rgReal->setItemIndex(1);
+    QTest::qWait(350);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(w.pgMCnt, 0);
+    writeDataFile(*m_box, "S" + key + ".dat", records(2));
+    QTRY_COMPARE(w.pgMCnt, 2);
+}
+
+void AnalysisWindowTest::consecutiveMinutesReloadAgainstTheSameFirstMinutes()
+{
+    TfrmMain &w = *m_w;
+    loadSource(*m_box, w.DateTimePicker1, w.Button15, w.Button4, "B", QTime(9, 0), records(2));
+    loadSource(*m_box, w.DateTimePicker3, w.Button21, w.Button11, "S", QTime(9, 0), records(2));
+    const QString first = keyOf(qv::now());
+    writeDataFile(*m_box, "B" + first + ".dat", records(2, 5));
+    writeDataFile(*m_box, "S" + first + ".dat", records(2, 5));
+    w.rgReal->setItemIndex(1);
+    QTRY_COMPARE(w.pgMCnt, 2);
+    QCOMPARE(w.sgTargetB2->grid().rowCount(), 3);
+
+    m_box->clock().advanceMs(60'000);
+    const QString second = keyOf(qv::now());
+    writeDataFile(*m_box, "B" + second + ".dat", records(3));
+    writeDataFile(*m_box, "S" + second + ".dat", records(3));
+    QTRY_COMPARE(w.pgMCnt, 4);
+    QCOMPARE(w.edcp2->text(), "B" + second + ".dat");
+    QCOMPARE(w.edcp1->text(), "B" + keyOf(qvtest::today(9, 0)) + ".dat");
+    QCOMPARE(w.sgcp1->grid().rowCount(), 3);
+    // Against the 09:00 minute, not the previous reload: same counts, one new stock.
+    QCOMPARE(w.sgTargetB2->grid().rowCount(), 1);
+    QCOMPARE(column(w.sgTargetB1, 0), (QStringList{"종목코드", "000003"}));
+    QCOMPARE(column(w.sgTargetS1, 0), (QStringList{"종목코드", "000003"}));
+}
+
+void AnalysisWindowTest::staleReloadOfALoadedMinuteDoesNothing()
+{
+    TfrmMain &w = *m_w;
+    const QString key = keyOf(qv::now());
+    writeDataFile(*m_box, "B" + key + ".dat", records(2));
+    writeDataFile(*m_box, "S" + key + ".dat", records(2));
+    w.NewMinuteReload(key, w.Timer8);
+    w.NewMinuteReload(key, w.Timer8);
+    QCOMPARE(w.pgMCnt, 2);
+    // A check that passed in the previous minute loads that minute, not the clock's.
+    m_box->clock().advanceMs(60'000);
+    const QString previous = keyOf(qv::now().addSecs(-120));
+    writeDataFile(*m_box, "B" + previous + ".dat", records(1));
+    writeDataFile(*m_box, "S" + previous + ".dat", records(1));
+    w.NewMinuteReload(previous, w.Timer8);
+    QCOMPARE(w.pgMCnt, 4);
+    QCOMPARE(w.edcpM2->text(), "S" + previous + ".dat");
+}
+
+QTEST_MAIN(AnalysisWindowTest)
+#include "tst_analysiswindow.moc"
