@@ -43,7 +43,7 @@ std::optional<QString> decodeFile(const QString &path, QString &text)
         text = decodeDataText(decryptAndLoadFile(path));
         return std::nullopt;
     } catch (const std::exception &e) {
-        return QStringLiteral("파일 로드 중 오류 발생: ") + errorText(e);
+        return loadErrorLine(errorText(e));
     }
 }
 
