@@ -3,6 +3,10 @@
 #include "accounts/memberdb.h"
 #include "accounts/noticecheck.h"
 #include "accounts/passwordhash.h"
+#include "accounts/uAddCus.h"
+#include "accounts/uManual.h"
+#include "accounts/uPwdChange.h"
+#include "accounts/uSearch.h"
 #include "analysis/Unit1.h"
 #include "download/uClient.h"
 #include "download/uFileManager.h"
@@ -237,13 +241,37 @@ void TfrmLogin::edPWDKeyPress(QObject *Sender, QChar &Key)
     }
 }
 
-// The account windows (sign-up, ID lookup, password change, manual) are opened
-// from these commands once they exist.
-void TfrmLogin::N2Click(QObject *) {}
-void TfrmLogin::Button2Click(QObject *) {}
-void TfrmLogin::N3Click(QObject *) {}
-void TfrmLogin::N4Click(QObject *) {}
-void TfrmLogin::N6Click(QObject *) {}
+// Each command opens a new window, not modal; earlier ones stay alive (closed
+// ones hidden) and the global points to the newest. The windows have no parent:
+// they live until the program ends, as the application's own windows.
+void TfrmLogin::N2Click(QObject *)
+{
+    frmAddCus = new TfrmAddCus();
+    frmAddCus->show();
+}
+
+void TfrmLogin::Button2Click(QObject *Sender)
+{
+    N2Click(Sender);
+}
+
+void TfrmLogin::N3Click(QObject *)
+{
+    frmSearch = new TfrmSearch();
+    frmSearch->show();
+}
+
+void TfrmLogin::N4Click(QObject *)
+{
+    frmPWDChange = new TfrmPWDChange();
+    frmPWDChange->show();
+}
+
+void TfrmLogin::N6Click(QObject *)
+{
+    frmManual = new TfrmManual();
+    frmManual->show();
+}
 
 void TfrmLogin::ApplicationEvents1Idle(QObject *, bool &) {}
 

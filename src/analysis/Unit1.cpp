@@ -1,4 +1,6 @@
 #include "Unit1.h"
+#include "analysis/uRealOneSel.h"
+#include "analysis/uTopReal.h"
 
 #include "analysis/cellcolors.h"
 #include "analysis/datafile.h"
@@ -365,9 +367,15 @@ void TfrmMain::Button25Click(QObject *)
 }
 
 // The one-stock and top-10 windows are not part of this build yet.
-void TfrmMain::Button24Click(QObject *) {}
+void TfrmMain::Button24Click(QObject *)
+{
+    openOneStockWindow(this);
+}
 
-void TfrmMain::Button26Click(QObject *) {}
+void TfrmMain::Button26Click(QObject *)
+{
+    openTopRealWindow(this);
+}
 
 // --- source grids
 

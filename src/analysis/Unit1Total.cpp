@@ -1,6 +1,7 @@
 // The analysis window's total table: the "결과" build, painting by row kind,
 // title-row sorting and the remembered row.
 #include "Unit1.h"
+#include "analysis/uRealOneSel.h"
 #include "analysis/cellcolors.h"
 #include "analysis/gridsort.h"
 #include "analysis/totaltable.h"
@@ -45,4 +46,13 @@ void TfrmMain::sgTotalTargetSelectCell(int ACol, int ARow, bool &)
 
 // Opens the one-stock window for the remembered row once that window exists;
 // until then a double click does nothing.
-void TfrmMain::sgTotalTargetDblClick(QObject *) {}
+void TfrmMain::sgTotalTargetDblClick(QObject *)
+{
+    if (gReaultRow < 1) {
+        return;
+    }
+    const QString code = sgTotalTarget->grid().cell(0, gReaultRow);
+    if (!code.isEmpty()) {
+        openOneStockWindow(this, code);
+    }
+}

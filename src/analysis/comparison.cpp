@@ -1,5 +1,7 @@
 #include "comparison.h"
 
+#include "analysis/texttrim.h"
+
 #include "platform/inttext.h"
 #include "platform/memolines.h"
 #include "platform/stringgrid.h"
@@ -77,20 +79,6 @@ void compareStockData(const StockMap &map1, const StockMap &map2, MemoLines &mem
 
 namespace {
 
-// Leading and trailing blanks and control characters removed.
-QStringView trimmed(QStringView s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s[b].unicode() <= 0x20) {
-        ++b;
-    }
-    while (e > b && s[e - 1].unicode() <= 0x20) {
-        --e;
-    }
-    return s.sliced(b, e - b);
-}
-
 // The text of s up to its first `marker` (empty when s holds none).
 QStringView before(QStringView s, QStringView marker)
 {
@@ -149,7 +137,7 @@ void populateGrids(const MemoLines &memo, StringGrid &newStocks, StringGrid &inc
     const QStringView dash = u" - ";
     const QStringView paren = u" (";
     for (int i = 0; i < memo.count(); ++i) {
-        const QStringView line = trimmed(memo.lineView(i));
+        const QStringView line = trimControls(memo.lineView(i));
         if (line == u"New Stocks:") {
             section = Section::New;
             continue;
@@ -172,8 +160,8 @@ void populateGrids(const MemoLines &memo, StringGrid &newStocks, StringGrid &inc
             const QStringView count = close < 0 ? QStringView() : tail.first(close);
             appendRow(newStocks, {code.toString(), name.toString(), count.toString()});
         } else {
-            const qint32 oldCount = strToIntDef(trimmed(between(detail, u"Old: ", u", New:")));
-            const qint32 newCount = strToIntDef(trimmed(between(detail, u"New: ", u")")));
+            const qint32 oldCount = strToIntDef(trimControls(between(detail, u"Old: ", u", New:")));
+            const qint32 newCount = strToIntDef(trimControls(between(detail, u"New: ", u")")));
             const qint32 change = qint32(quint32(newCount) - quint32(oldCount));
             appendRow(increased, {code.toString(), name.toString(), QString::number(oldCount),
                                   QString::number(newCount), QString::number(change)});

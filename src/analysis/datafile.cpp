@@ -55,13 +55,18 @@ QString decodeDataText(QByteArrayView bytes)
     return decodeLegacy(bytes);
 }
 
+QString loadErrorLine(const QString &errorText)
+{
+    return QStringLiteral("파일 로드 중 오류 발생: ") + errorText;
+}
+
 void loadDatFile(const QString &path, MemoLines &memo)
 {
     try {
         QString text = decodeDataText(decryptAndLoadFile(path));
         memo.setText(std::move(text));
     } catch (const std::exception &e) {
-        memo.add(QStringLiteral("파일 로드 중 오류 발생: ") + errorText(e));
+        memo.add(loadErrorLine(errorText(e)));
     }
 }
 

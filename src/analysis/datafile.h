@@ -19,6 +19,9 @@ class MemoLines;
 // "파일 로드 중 오류 발생: " + the error text. Never throws.
 void loadDatFile(const QString &path, MemoLines &memo);
 
+// The line a failed load adds: "파일 로드 중 오류 발생: " + errorText.
+QString loadErrorLine(const QString &errorText);
+
 // Reads the file (locked, see exclusivefile.h), checks its bytes are UTF-8 and
 // base64-decodes them. Raises qv::Error on failure.
 QByteArray decryptAndLoadFile(const QString &path);

@@ -1,6 +1,6 @@
 #include "reporttext.h"
 
-#include "analysis/comparison.h"
+#include "analysis/texttrim.h"
 #include "platform/inttext.h"
 #include "platform/memolines.h"
 #include "platform/stringgrid.h"
@@ -150,8 +150,8 @@ void splitCodeAndName(QStringView line, QString &name, QString &code)
         code.clear();
         return;
     }
-    code = trimBlanks(line.left(dash)).toString();
-    name = trimBlanks(between(line, dash + 3, line.indexOf(u'('))).toString();
+    code = trimControls(line.left(dash)).toString();
+    name = trimControls(between(line, dash + 3, line.indexOf(u'('))).toString();
 }
 
 qint32 extractCount(QStringView line)
@@ -203,7 +203,7 @@ void populateGridFromMemo(const MemoLines &memo, StringGrid &grid)
         grid.setCell(c, 0, titles[c]);
     }
     for (int i = 0; i < memo.count(); ++i) {
-        QString rest = trimBlanks(memo.lineView(i)).toString();
+        QString rest = trimControls(memo.lineView(i)).toString();
         if (rest.isEmpty()) {
             continue;
         }
@@ -215,9 +215,9 @@ void populateGridFromMemo(const MemoLines &memo, StringGrid &grid)
         grid.setRowCount(row + 1);
         grid.setCell(0, row, code);
         grid.setCell(1, row, name);
-        grid.setCell(2, row, QString::number(strToIntDef(trimBlanks(first))));
-        grid.setCell(3, row, QString::number(strToIntDef(trimBlanks(second))));
-        grid.setCell(4, row, QString::number(strToIntDef(trimBlanks(rest))));
+        grid.setCell(2, row, QString::number(strToIntDef(trimControls(first))));
+        grid.setCell(3, row, QString::number(strToIntDef(trimControls(second))));
+        grid.setCell(4, row, QString::number(strToIntDef(trimControls(rest))));
     }
 }
 
@@ -237,7 +237,7 @@ void sortMemoByNumber(MemoLines &memo)
         if (eq < 0) {
             continue;
         }
-        if (const std::optional<qint32> n = parseInt32(trimBlanks(QStringView(line).sliced(eq + 1)))) {
+        if (const std::optional<qint32> n = parseInt32(trimControls(QStringView(line).sliced(eq + 1)))) {
             kept.lines << line;
             kept.numbers << *n;
         }

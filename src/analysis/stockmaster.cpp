@@ -1,6 +1,6 @@
 #include "stockmaster.h"
 
-#include "analysis/comparison.h"
+#include "analysis/texttrim.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/inttext.h"
@@ -58,7 +58,7 @@ QStringList stockMasterValues(QStringView line)
     QStringList out;
     out.reserve(kStockMasterColumns);
     for (const Field &f : kFields) {
-        const QStringView text = trimBlanks(fieldOf(line, f.start, f.length));
+        const QStringView text = trimControls(fieldOf(line, f.start, f.length));
         out << (f.kind == FieldKind::Text ? text.toString()
                                           : QString::number(strToInt64Def(text, 0)));
     }

@@ -3,9 +3,11 @@
 #include "platform/desktopurlopener.h"
 #include "platform/environment.h"
 #include "platform/qtmessagesink.h"
+#include "platform/tasks.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 
 namespace {
 
@@ -42,6 +44,20 @@ int ProgramMain(int argc, char *argv[])
     frmLogin->show();
     const int rc = QApplication::exec();
     frmLogin->removeEventFilter(&watcher);
+
+    // The windows own tasks on the thread pool (the receiver's polling task,
+    // the refresh checks); the application waits for the pool when it is
+    // destroyed, so the windows go first, then the tasks are let finish.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        windows.append(w);
+    }
+    for (const QPointer<QWidget> &w : windows) {
+        if (w && !w->parent()) {
+            delete w.data();
+        }
+    }
+    qv::finishPoolTasks();
     return rc;
 }
 

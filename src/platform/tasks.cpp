@@ -19,6 +19,14 @@ bool onWindowThread()
     return !app || QThread::currentThread() == app->thread();
 }
 
+void finishPoolTasks()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    while (!pool->waitForDone(5)) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+}
+
 void syncCall(const std::function<void()> &step)
 {
     if (onWindowThread()) {

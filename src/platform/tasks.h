@@ -16,4 +16,9 @@ void syncCall(const std::function<void()> &step);
 // True when the caller is on the window (application) thread.
 bool onWindowThread();
 
+// Waits, on the window thread, until every pool task has ended, delivering the
+// synchronised calls they wait in meanwhile (the event loop no longer runs at
+// program end, and the application waits for the pool when it is destroyed).
+void finishPoolTasks();
+
 } // namespace qv

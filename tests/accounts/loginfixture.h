@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
+#include <QWidget>
 
 // What a login window test stands in: a program folder of its own, the
 // configuration pointing at a test database, a notice server that answers
@@ -33,6 +35,16 @@ public:
     }
     ~LoginFixture()
     {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            windows << w;
+        }
+        for (const QPointer<QWidget> &w : windows) {
+            if (w && (w->inherits("TfrmAddCus") || w->inherits("TfrmSearch") ||
+                      w->inherits("TfrmPWDChange") || w->inherits("TfrmManual"))) {
+                delete w.data();
+            }
+        }
         delete frmFileManager;
         frmFileManager = nullptr;
         delete frmReceive;

@@ -1,4 +1,9 @@
 #include "accounts/memberdb.h"
+#include "accounts/passwordhash.h"
+#include "accounts/uAddCus.h"
+#include "accounts/uManual.h"
+#include "accounts/uPwdChange.h"
+#include "accounts/uSearch.h"
 #include "loginfixture.h"
 #include "platform/memoview.h"
 #include "platform/privateprofile.h"
@@ -41,6 +46,10 @@ private Q_SLOTS:
     void noticeExistsOpensPageEachTimeWindowBecomesVisible();
     void otherNoticeBodyOpensNothing();
     void unreachableNoticeServerGoesToErrorBoxAndWindowShows();
+
+    void menuCommandsOpenANewWindowEachTime_data();
+    void menuCommandsOpenANewWindowEachTime();
+    void accountWindowsRunOnTheLoginConnection();
 
     void keyFiltersDropAboveLatin1_data();
     void keyFiltersDropAboveLatin1();
@@ -320,6 +329,85 @@ void LoginWindowTest::unreachableNoticeServerGoesToErrorBoxAndWindowShows()
     QVERIFY(!m_fx->messages.errors().first().isEmpty());
     QVERIFY(m_fx->messages.messages().isEmpty());
     QVERIFY(m_fx->urls.urls().isEmpty());
+}
+
+void LoginWindowTest::menuCommandsOpenANewWindowEachTime_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("windowClass");
+    QTest::newRow("N2 sign-up") << "N2" << "TfrmAddCus";
+    QTest::newRow("hidden sign-up button") << "Button2" << "TfrmAddCus";
+    QTest::newRow("N3 ID lookup") << "N3" << "TfrmSearch";
+    QTest::newRow("N4 password change") << "N4" << "TfrmPWDChange";
+    QTest::newRow("N6 manual") << "N6" << "TfrmManual";
+}
+
+void LoginWindowTest::menuCommandsOpenANewWindowEachTime()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, windowClass);
+    TfrmLogin *w = makeWindow();
+    w->show();
+    auto run = [&] {
+        if (command == "Button2") {
+            w->Button2->click();
+        } else {
+            QAction *item = command == "N2"   ? w->N2
+                            : command == "N3" ? w->N3
+                            : command == "N4" ? w->N4
+                                              : w->N6;
+            item->trigger();
+        }
+    };
+    auto newest = [&]() -> QWidget * {
+        if (windowClass == "TfrmAddCus") {
+            return frmAddCus;
+        }
+        if (windowClass == "TfrmSearch") {
+            return frmSearch;
+        }
+        if (windowClass == "TfrmPWDChange") {
+            return frmPWDChange;
+        }
+        return frmManual;
+    };
+
+    QVERIFY(!newest());
+    run();
+    QPointer<QWidget> first = newest();
+    QVERIFY(first);
+    QCOMPARE(QString::fromLatin1(first->metaObject()->className()), windowClass);
+    QVERIFY(first->isVisible());
+    QVERIFY(!first->isModal());
+    QVERIFY(w->isVisible());
+
+    run();
+    QPointer<QWidget> second = newest();
+    QVERIFY(second && second != first);
+    QVERIFY(first && first->isVisible() && second->isVisible());
+
+    // Closing only hides.
+    second->close();
+    QVERIFY(second && second->isHidden());
+    QCOMPARE(newest(), second.data());
+    QVERIFY(m_fx->messages.entries().isEmpty());
+}
+
+void LoginWindowTest::accountWindowsRunOnTheLoginConnection()
+{
+    TfrmLogin *w = makeWindow();
+    w->N4->trigger();
+    QCOMPARE(qv::memberConnection(), w->FDConnection1.get());
+    frmPWDChange->edID->setText("kim01");
+    frmPWDChange->edPrePwd->setText("1234");
+    frmPWDChange->edNowPwd->setText("5678");
+    frmPWDChange->Button1->click();
+    QCOMPARE(m_fx->messages.messages(), QStringList{"Password updated successfully!"});
+    login("kim01", "5678");
+    QVERIFY(frmMain);
+    QVERIFY(qvtest::adminSql(m_db, "UPDATE Customer SET password = :pw WHERE user_id = 'kim01'",
+                             {{"pw", qv::hashPassword("1234")}})
+                .ok);
 }
 
 void LoginWindowTest::keyFiltersDropAboveLatin1_data()

@@ -1,5 +1,7 @@
 #include "analysis/Unit1.h"
 #include "analysis/datafile.h"
+#include "analysis/uRealOneSel.h"
+#include "analysis/uTopReal.h"
 #include "download/uClient.h"
 #include "platform/config.h"
 #include "platform/environment.h"
@@ -86,6 +88,7 @@ private Q_SLOTS:
     void sellModeScrollsTheLast24RowsIntoView_data();
     void sellModeScrollsTheLast24RowsIntoView();
     void resetAllEmptiesTheNineGrids();
+    void realButtonsAndDoubleClickOpenNewWindows();
     void reportMemosLetNothingBeCopied_data();
     void reportMemosLetNothingBeCopied();
     void closingDeletesTheDataFilesAndEndsTheProgram_data();
@@ -292,6 +295,36 @@ void AnalysisWindowTest::resultBuildsTheTotalTableAndRaisesTheCounter()
     QCOMPARE(column(w.sgTotalTarget, 0), (QStringList{"종목코드", "Y", "X"}));
     w.sgTotalTarget->setCurrentCell(0, 2);
     QCOMPARE(w.reaultRow(), 2);
+}
+
+void AnalysisWindowTest::realButtonsAndDoubleClickOpenNewWindows()
+{
+    TfrmMain &w = *m_w;
+    w.Button24->click();
+    TfrmOneSel *first = frmOneSel;
+    QVERIFY(first && first->isVisible());
+    w.Button24->click();
+    QVERIFY(frmOneSel && frmOneSel != first);
+    QVERIFY(first->isVisible()); // the earlier window stays open
+
+    w.Button26->click();
+    QVERIFY(frmTopReal && frmTopReal->isVisible());
+
+    // No data row selected yet, then the title row: nothing opens.
+    TfrmOneSel *newest = frmOneSel;
+    w.sgTotalTargetDblClick(w.sgTotalTarget);
+    QCOMPARE(frmOneSel, newest);
+    loadSource(*m_box, w.DateTimePicker2, w.Button17, w.Button5, "B", QTime(9, 2), {"0902,X,x,3"});
+    loadSource(*m_box, w.DateTimePicker4, w.Button23, w.Button13, "S", QTime(9, 2), {"0902,X,x,1"});
+    w.Button19->click();
+    w.sgTotalTarget->setCurrentCell(1, 0);
+    w.sgTotalTargetDblClick(w.sgTotalTarget);
+    QCOMPARE(frmOneSel, newest);
+
+    w.sgTotalTarget->setCurrentCell(1, 1);
+    w.sgTotalTargetDblClick(w.sgTotalTarget);
+    QVERIFY(frmOneSel != newest);
+    QCOMPARE(frmOneSel->edCode->text(), QStringLiteral("X"));
 }
 
 void AnalysisWindowTest::sellModeScrollsTheLast24RowsIntoView_data()

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void legacyCodePageDecodesKorean();
     void syncCallRunsOnWindowThreadAndBlocks();
     void configReadsKeysAndKeepsDefaults();
+    void finishingPoolTasksDeliversTheirSynchronisedCalls();
 };
 
 void PlatformServicesTest::guardSendsEscapedErrorsToTheErrorBox()
@@ -108,6 +109,22 @@ void PlatformServicesTest::configReadsKeysAndKeepsDefaults()
     QCOMPARE(c.dbConnectionLines[0], QStringLiteral("U2VydmVyPTEyNy4wLjAuMQ=="));
     QCOMPARE(c.legacyCodePage, QStringLiteral("CP949"));
     QCOMPARE(qv::Config::load(dir.filePath("missing.ini")).fileServerPort, quint16(5000));
+}
+
+void PlatformServicesTest::finishingPoolTasksDeliversTheirSynchronisedCalls()
+{
+    // As at program end: no event loop runs while a task waits for the window thread.
+    std::atomic<int> stepsRun{0};
+    QSemaphore started;
+    for (int i = 0; i < 3; ++i) {
+        qv::runOnPool([&] {
+            started.release();
+            qv::syncCall([&] { ++stepsRun; });
+        });
+    }
+    started.acquire(3);
+    qv::finishPoolTasks();
+    QCOMPARE(stepsRun.load(), 3);
 }
 
 QTEST_GUILESS_MAIN(PlatformServicesTest)

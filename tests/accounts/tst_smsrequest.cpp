@@ -1,0 +1,296 @@
+#include "accounts/smsrequest.h"
+#include "httppeer.h"
+#include "httpspeer.h"
+#include "platform/config.h"
+#include "platform/errors.h"
+#include "testenv.h"
+
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimeZone>
+
+static const QString kKey = QStringLiteral("NCSAYU7YDBXYORXC");
+static const QString kSecret = QStringLiteral("V2ZSKBNQR5XMBJJ0LYMYX6VJ8M0KH1A3");
+static const QString kSender = QStringLiteral("0212345678");
+
+// The signed SMS request against a real HTTPS server on loopback.
+class SmsRequestTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void hmacMatchesReferenceVectors_data();
+    void hmacMatchesReferenceVectors();
+    void dateIsUtcWithoutFraction_data();
+    void dateIsUtcWithoutFraction();
+    void authorizationSignsDateFollowedBySalt();
+    void bodyKeepsMemberOrderAndEscapes_data();
+    void bodyKeepsMemberOrderAndEscapes();
+    void randomCodeAlwaysHasSixDigits();
+
+    void sendsExactlyTheSignedPostAndBody();
+    void eachRequestHasItsOwnSaltAndDate();
+    void status200CountsAsSentWhateverTheBody_data();
+    void status200CountsAsSentWhateverTheBody();
+    void otherStatusRaisesWithServiceBody_data();
+    void otherStatusRaisesWithServiceBody();
+    void transportFailureRaisesWithoutTheSecret_data();
+    void transportFailureRaisesWithoutTheSecret();
+
+private:
+    std::unique_ptr<qvtest::HttpsPeer> m_peer;
+    std::unique_ptr<qvtest::Sandbox> m_sandbox;
+};
+
+void SmsRequestTest::initTestCase()
+{
+    m_peer = std::make_unique<qvtest::HttpsPeer>();
+    QVERIFY2(m_peer->isListening(), "HTTPS test server");
+}
+
+void SmsRequestTest::init()
+{
+    m_sandbox = std::make_unique<qvtest::Sandbox>(
+        QDateTime(QDate(2025, 3, 31), QTime(8, 59, 59), QTimeZone(9 * 3600)));
+    m_peer->setReply(200, R"({"statusCode":"2000"})");
+    qv::Config c;
+    c.smsEndpoint = m_peer->url("/messages/v4/send");
+    c.smsApiKey = kKey;
+    c.smsApiSecret = kSecret;
+    c.smsSender = kSender;
+    c.smsCaFile = m_peer->caFile();
+    qv::setConfig(c);
+}
+
+void SmsRequestTest::cleanup()
+{
+    qv::setConfig(qv::Config{});
+    m_sandbox.reset();
+}
+
+void SmsRequestTest::hmacMatchesReferenceVectors_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("mac");
+    QTest::newRow("RFC 4231 case 1") << "Hi There" << QString(20, QChar(0x0b))
+                                     << "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7";
+    QTest::newRow("RFC 4231 case 2") << "what do ya want for nothing?" << "Jefe"
+                                     << "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843";
+    QTest::newRow("empty message and key")
+        << "" << "" << "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad";
+    QTest::newRow("key taken as UTF-8") << "2025-03-30T23:59:59Z42" << "키"
+                                        << "aac5fd62dd1df4018fb5018cc710dc8fc60981d5d58acfe035cb2539ed953d6b";
+}
+
+void SmsRequestTest::hmacMatchesReferenceVectors()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, key);
+    QFETCH(QString, mac);
+    QCOMPARE(qv::CalculateHMACSHA256(message, key), mac);
+}
+
+void SmsRequestTest::dateIsUtcWithoutFraction_data()
+{
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("nine hours ahead, day before in UTC")
+        << QDateTime(QDate(2025, 3, 31), QTime(8, 59, 59), QTimeZone(9 * 3600))
+        << "2025-03-30T23:59:59Z";
+    QTest::newRow("milliseconds dropped")
+        << QDateTime(QDate(2025, 3, 31), QTime(9, 0, 0, 999), QTimeZone(9 * 3600))
+        << "2025-03-31T00:00:00Z";
+    QTest::newRow("behind UTC, next year")
+        << QDateTime(QDate(2025, 12, 31), QTime(20, 5, 7), QTimeZone(-5 * 3600))
+        << "2026-01-01T01:05:07Z";
+    QTest::newRow("Seoul zone") << QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5),
+                                             QTimeZone("Asia/Seoul"))
+                                << "2025-01-01T18:04:05Z";
+}
+
+void SmsRequestTest::dateIsUtcWithoutFraction()
+{
+    QFETCH(QDateTime, time);
+    QFETCH(QString, date);
+    QCOMPARE(qv::smsDateText(time), date);
+}
+
+void SmsRequestTest::authorizationSignsDateFollowedBySalt()
+{
+    const QString date = QStringLiteral("2025-03-30T23:59:59Z");
+    for (const QString &salt : {QStringLiteral("42"), QStringLiteral("0")}) {
+        const QString signature = qv::CalculateHMACSHA256(date + salt, kSecret);
+        QCOMPARE(signature.size(), 64);
+        QCOMPARE(qv::smsAuthorization(kKey, kSecret, date, salt),
+                 ("HMAC-SHA256 apiKey=" + kKey + ", date=" + date + ", salt=" + salt +
+                  ", signature=" + signature)
+                     .toUtf8());
+    }
+}
+
+void SmsRequestTest::bodyKeepsMemberOrderAndEscapes_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("verification code")
+        << "01012345678" << "Your verification code is 123456"
+        << QByteArray(R"({"message":{"to":"01012345678","from":"0212345678",)"
+                      R"("text":"Your verification code is 123456","type":"SMS"}})");
+    QTest::newRow("phone as given, blanks kept")
+        << " 010 1234 " << "x"
+        << QByteArray(R"({"message":{"to":" 010 1234 ","from":"0212345678","text":"x","type":"SMS"}})");
+    QTest::newRow("quotes, backslash, controls, Hangul")
+        << "a\"b\\c" << QString("줄\n\t\x01/") 
+        << (QByteArray(R"({"message":{"to":"a\"b\\c","from":"0212345678","text":")") +
+            QStringLiteral("줄").toUtf8() + R"(\n\t\u0001/","type":"SMS"}})");
+}
+
+void SmsRequestTest::bodyKeepsMemberOrderAndEscapes()
+{
+    QFETCH(QString, to);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, body);
+    QCOMPARE(qv::smsBody(to, kSender, text), body);
+}
+
+void SmsRequestTest::randomCodeAlwaysHasSixDigits()
+{
+    static const QRegularExpression sixDigits(QStringLiteral("^[1-9][0-9]{5}$"));
+    QSet<QString> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const QString code = qv::GenerateRandomCode();
+        QVERIFY2(sixDigits.match(code).hasMatch(), qPrintable(code));
+        seen << code;
+    }
+    QVERIFY(seen.size() > 1900);
+}
+
+void SmsRequestTest::sendsExactlyTheSignedPostAndBody()
+{
+    const int before = int(m_peer->requests().size());
+    qv::SendSMS("01012345678", "654321", "Your verification code is ");
+    const QList<qvtest::ReceivedRequest> requests = m_peer->requests();
+    QCOMPARE(requests.size(), before + 1);
+    const qvtest::ReceivedRequest r = requests.last();
+
+    QCOMPARE(r.requestLine, QByteArray("POST /messages/v4/send HTTP/1.1"));
+    QCOMPARE(r.headerCount("Content-Type"), 1);
+    QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(r.headerCount("Authorization"), 1);
+    QCOMPARE(r.body, QByteArray(R"({"message":{"to":"01012345678","from":"0212345678",)"
+                                R"("text":"Your verification code is 654321","type":"SMS"}})"));
+
+    static const QRegularExpression auth(QStringLiteral(
+        "^HMAC-SHA256 apiKey=([^,]*), date=([^,]*), salt=(0|[1-9][0-9]{0,5}), "
+        "signature=([0-9a-f]{64})$"));
+    const auto m = auth.match(QString::fromUtf8(r.header("Authorization")));
+    QVERIFY2(m.hasMatch(), r.header("Authorization").constData());
+    QCOMPARE(m.captured(1), kKey);
+    QCOMPARE(m.captured(2), QStringLiteral("2025-03-30T23:59:59Z"));
+    QCOMPARE(m.captured(4), qv::CalculateHMACSHA256(m.captured(2) + m.captured(3), kSecret));
+
+    // The secret only keys the signature; it never travels.
+    for (const auto &h : r.headers) {
+        QVERIFY(!h.second.contains(kSecret.toUtf8()));
+    }
+    QVERIFY(!r.body.contains(kSecret.toUtf8()));
+}
+
+void SmsRequestTest::eachRequestHasItsOwnSaltAndDate()
+{
+    static const QRegularExpression parts(QStringLiteral("date=([^,]*), salt=([0-9]+)"));
+    QStringList dates;
+    QSet<QString> salts;
+    for (int i = 0; i < 4; ++i) {
+        qv::SendSMS("01012345678", "111111", "Your password is ");
+        const auto m = parts.match(QString::fromUtf8(m_peer->requests().last().header("Authorization")));
+        QVERIFY(m.hasMatch());
+        dates << m.captured(1);
+        salts << m.captured(2);
+        m_sandbox->clock().advanceMs(61000);
+    }
+    QCOMPARE(dates, (QStringList{"2025-03-30T23:59:59Z", "2025-03-31T00:01:00Z",
+                                 "2025-03-31T00:02:01Z", "2025-03-31T00:03:02Z"}));
+    QVERIFY(salts.size() > 1);
+}
+
+void SmsRequestTest::status200CountsAsSentWhateverTheBody_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("service's own success") << QByteArray(R"({"statusCode":"2000"})");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("error inside") << QByteArray(R"({"errorCode":"Failure"})");
+}
+
+void SmsRequestTest::status200CountsAsSentWhateverTheBody()
+{
+    QFETCH(QByteArray, body);
+    m_peer->setReply(200, body);
+    qv::SendSMS("01012345678", "123456", "Your password is ");
+}
+
+void SmsRequestTest::otherStatusRaisesWithServiceBody_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("201") << 201 << QByteArray("created");
+    QTest::newRow("202") << 202 << QByteArray(R"({"statusCode":"3000"})");
+    QTest::newRow("204 without body") << 204 << QByteArray();
+    QTest::newRow("400 service error")
+        << 400 << QByteArray(R"({"errorCode":"InvalidPhone","errorMessage":"잘못된 번호"})");
+    QTest::newRow("500 empty") << 500 << QByteArray();
+}
+
+void SmsRequestTest::otherStatusRaisesWithServiceBody()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    m_peer->setReply(status, body);
+    try {
+        qv::SendSMS("01012345678", "123456", "Your verification code is ");
+        QFAIL("no error raised");
+    } catch (const qv::Error &e) {
+        QCOMPARE(e.message(), QStringLiteral("SMS 전송 실패: ") + QString::fromUtf8(body));
+    }
+}
+
+void SmsRequestTest::transportFailureRaisesWithoutTheSecret_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<bool>("trustCa");
+    QTest::newRow("nothing listens") << false << true;
+    QTest::newRow("certificate not trusted") << true << false;
+}
+
+void SmsRequestTest::transportFailureRaisesWithoutTheSecret()
+{
+    QFETCH(bool, listening);
+    QFETCH(bool, trustCa);
+    qv::Config c = qv::config();
+    if (!listening) {
+        c.smsEndpoint = QStringLiteral("https://127.0.0.1:%1/messages/v4/send")
+                            .arg(qvtest::HttpPeer::closedPort());
+    }
+    if (!trustCa) {
+        c.smsCaFile.clear();
+    }
+    qv::setConfig(c);
+    const int before = int(m_peer->requests().size());
+    try {
+        qv::SendSMS("01012345678", "123456", "Your verification code is ");
+        QFAIL("no error raised");
+    } catch (const qv::Error &e) {
+        QVERIFY(!e.message().isEmpty());
+        QVERIFY(!e.message().startsWith(QStringLiteral("SMS 전송 실패: ")));
+        QVERIFY(!e.message().contains(kSecret));
+    }
+    QCOMPARE(int(m_peer->requests().size()), before);
+}
+
+QTEST_GUILESS_MAIN(SmsRequestTest)
+#include "tst_smsrequest.moc"
