@@ -112,9 +112,7 @@ public:
     qv::StringGridView *grid(int cols, int rows, int x, int y, bool visible, int width = 300,
                              int height = 120)
     {
-        auto *g = new qv::StringGridView(m_parent, cols, rows);
-        g->setTabKeyNavigation(false); // Tab leaves the grid for the next control
-        return place(g, x, y, width, height, visible);
+        return place(new qv::StringGridView(m_parent, cols, rows), x, y, width, height, visible);
     }
     qv::MemoView *memo(int x, int y)
     {

@@ -103,6 +103,8 @@ StringGridView::StringGridView(QWidget *parent, int colCount, int rowCount)
     setDefaultColWidth(64);
     setDefaultRowHeight(24);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // Tab moves the focus on to the next control, as the windows' grids expect.
+    setTabKeyNavigation(false);
 }
 
 void StringGridView::drawCellText(QPainter &painter, const QRect &rect, const QString &text,
