@@ -178,9 +178,12 @@ void SignUpTest::windowHasItsControlsAndStartState()
     QCOMPARE(w->edAuthCode->maxLength(), 6);
     QCOMPARE(w->edAuthCode->placeholderText(), QStringLiteral("123456"));
     QVERIFY(w->Button4->isHidden());
-    QCOMPARE(tabOrder(w->edName, 10),
+    QCOMPARE(tabOrder(w->edName, 21),
              (QList<QWidget *>{w->edName, w->edID, w->edPWD, w->edMailAddr, w->cbMailTail,
-                               w->edMP, w->Button2, w->edAuthCode, w->Button3, w->Button1}));
+                               w->edMP, w->Button2, w->edAuthCode, w->Button3, w->Button1,
+                               w->mmRule1, w->rbRule1_1, w->rbRule1_2, w->Memo3, w->rbRule2_1,
+                               w->rbRule2_2, w->Memo4, w->rbRule3_1, w->rbRule3_2, w->Button5,
+                               w->edName}));
     // The hidden button opens a lookup window.
     w->Button4Click(w->Button4);
     QVERIFY(frmSearch && frmSearch->isVisible());
