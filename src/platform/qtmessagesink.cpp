@@ -11,7 +11,10 @@ void QtMessageSink::show(MessageKind kind, const QString &text)
     if (kind == MessageKind::Error) {
         QMessageBox::critical(QApplication::activeWindow(), title, text);
     } else {
-        QMessageBox::information(QApplication::activeWindow(), title, text);
+        // A plain message box: the text and an OK button, no icon.
+        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok,
+                        QApplication::activeWindow());
+        box.exec();
     }
 }
 
