@@ -81,6 +81,7 @@ private Q_SLOTS:
     void setWritesTheFileNameAndRequestsOnlyMissingFiles();
     void loadFillsTheSourceGridFromTheDecodedFile();
     void missingFileLeavesTheGridResetAndSaysSo();
+    void unusableFileNameShowsTheErrorAfterTheReset();
     void undecodableFileFillsTheGridFromTheMemoAsItStands();
     void titleRowClickSortsTheGrid();
     void compareButtonsFillTheTargetGrids();
@@ -222,6 +223,20 @@ void AnalysisWindowTest::missingFileLeavesTheGridResetAndSaysSo()
     const QString path = QDir::currentPath() + "/Data/S19990101_0900.dat";
     QCOMPARE(w.Memo1->lines().toStringList().mid(4),
              (QStringList{path, "파일이 존재하지 않습니다: " + path}));
+    QCOMPARE(w.sgcpM1->grid().rowCount(), 1);
+    QCOMPARE(w.sgcpM1->grid().colCount(), 4);
+    QCOMPARE(w.sgcpM1->grid().cell(1, 1), QString());
+}
+
+void AnalysisWindowTest::unusableFileNameShowsTheErrorAfterTheReset()
+{
+    TfrmMain &w = *m_w;
+    loadSource(*m_box, w.DateTimePicker3, w.Button21, w.Button11, "S", QTime(9, 1), records(3));
+    const QStringList memoBefore = w.Memo1->lines().toStringList();
+    w.edcpM1->setText(QStringLiteral("S1") + QChar(0) + QStringLiteral(".dat"));
+    w.Button11->click();
+    QCOMPARE(m_messages->errors(), QStringList{"Illegal characters in path."});
+    QCOMPARE(w.Memo1->lines().toStringList(), memoBefore);
     QCOMPARE(w.sgcpM1->grid().rowCount(), 1);
     QCOMPARE(w.sgcpM1->grid().colCount(), 4);
     QCOMPARE(w.sgcpM1->grid().cell(1, 1), QString());
