@@ -368,7 +368,6 @@ void TfrmMain::Button25Click(QObject *)
     GridReset5(sgTotalTarget);
 }
 
-// The one-stock and top-10 windows are not part of this build yet.
 void TfrmMain::Button24Click(QObject *)
 {
     openOneStockWindow(this);
