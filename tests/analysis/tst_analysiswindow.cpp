@@ -85,6 +85,8 @@ private Q_SLOTS:
     void undecodableFileFillsTheGridFromTheMemoAsItStands();
     void titleRowClickSortsTheGrid();
     void compareButtonsFillTheTargetGrids();
+    void targetTitleClickSortsByItsColumn_data();
+    void targetTitleClickSortsByItsColumn();
     void resultBuildsTheTotalTableAndRaisesTheCounter();
     void sellModeScrollsTheLast24RowsIntoView_data();
     void sellModeScrollsTheLast24RowsIntoView();
@@ -291,6 +293,39 @@ void AnalysisWindowTest::compareButtonsFillTheTargetGrids()
     QCOMPARE(w.mmCompResultM->lines().toStringList(),
              (QStringList{"New Stocks:", "", "Increased Occurrences:"}));
     QCOMPARE(column(w.sgTargetS1, 0), QStringList{"종목코드"});
+}
+
+void AnalysisWindowTest::targetTitleClickSortsByItsColumn_data()
+{
+    QTest::addColumn<bool>("buySide");
+    QTest::addColumn<bool>("newStocks");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QStringList>("codes");
+    // Counts are kept with their leading blank; the sort reads past it.
+    QTest::newRow("buy, new stocks by count") << true << true << 2 << QStringList{"B", "A"};
+    QTest::newRow("buy, increased by change") << true << false << 4 << QStringList{"D", "C"};
+    QTest::newRow("sell, new stocks by count") << false << true << 2 << QStringList{"B", "A"};
+    QTest::newRow("sell, increased by change") << false << false << 4 << QStringList{"D", "C"};
+    QTest::newRow("increased by name: no change") << true << false << 1 << QStringList{"C", "D"};
+}
+
+void AnalysisWindowTest::targetTitleClickSortsByItsColumn()
+{
+    QFETCH(bool, buySide);
+    QFETCH(bool, newStocks);
+    QFETCH(int, col);
+    QFETCH(QStringList, codes);
+    TfrmMain &w = *m_w;
+    qv::MemoView *memo = buySide ? w.mmCompResult : w.mmCompResultM;
+    qv::StringGridView *target1 = buySide ? w.sgTargetB1 : w.sgTargetS1;
+    qv::StringGridView *target2 = buySide ? w.sgTargetB2 : w.sgTargetS2;
+    memo->lines().setText("New Stocks:\nA - a (Occurrences: 3)\nB - b (Occurrences: 12)\n\n"
+                          "Increased Occurrences:\nC - c (Old: 1, New: 3)\n"
+                          "D - d (Old: 20, New: 28)\n");
+    w.PopulateGrids(memo, target1, target2);
+    qv::StringGridView *g = newStocks ? target1 : target2;
+    g->setCurrentCell(col, 0);
+    QCOMPARE(column(g, 0).mid(1), codes);
 }
 
 void AnalysisWindowTest::resultBuildsTheTotalTableAndRaisesTheCounter()
