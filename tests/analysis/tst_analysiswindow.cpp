@@ -11,6 +11,8 @@
 #include "testenv.h"
 
 #include <QDateTimeEdit>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -46,6 +48,17 @@ QStringList records(int n, int countBase = 0)
                    .arg(countBase + i);
     }
     return out;
+}
+
+// The background a cell is painted with (the cell is painted with no text).
+QRgb background(qv::StringGridView *g, int col, int row)
+{
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    QPainter p(&img);
+    g->paintCell(p, col, row, img.rect(), {});
+    p.end();
+    return img.pixel(20, 10) & 0xFFFFFF;
 }
 
 QStringList column(const qv::StringGridView *g, int col)
@@ -84,6 +97,8 @@ private Q_SLOTS:
     void unusableFileNameShowsTheErrorAfterTheReset();
     void undecodableFileFillsTheGridFromTheMemoAsItStands();
     void titleRowClickSortsTheGrid();
+    void rowsWithTheSearchedCodeArePaintedRed_data();
+    void rowsWithTheSearchedCodeArePaintedRed();
     void compareButtonsFillTheTargetGrids();
     void targetTitleClickSortsByItsColumn_data();
     void targetTitleClickSortsByItsColumn();
@@ -271,6 +286,45 @@ void AnalysisWindowTest::titleRowClickSortsTheGrid()
     QCOMPARE(column(w.sgcp1, 1), (QStringList{"Code", "C", "B", "A"}));
     w.sgcp1->setCurrentCell(3, 2); // a data row only selects
     QCOMPARE(column(w.sgcp1, 1), (QStringList{"Code", "C", "B", "A"}));
+}
+
+void AnalysisWindowTest::rowsWithTheSearchedCodeArePaintedRed_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<int>("codeCol");
+    // Source grids hold the code in column 1, target grids in column 0.
+    for (const char *name : {"sgcp1", "sgcp2", "sgcpM1", "sgcpM2"}) {
+        QTest::newRow(name) << QString::fromLatin1(name) << 1;
+    }
+    for (const char *name : {"sgTargetB1", "sgTargetB2", "sgTargetS1", "sgTargetS2"}) {
+        QTest::newRow(name) << QString::fromLatin1(name) << 0;
+    }
+}
+
+void AnalysisWindowTest::rowsWithTheSearchedCodeArePaintedRed()
+{
+    QFETCH(QString, grid);
+    QFETCH(int, codeCol);
+    TfrmMain &w = *m_w;
+    const QHash<QString, qv::StringGridView *> grids{
+        {"sgcp1", w.sgcp1},           {"sgcp2", w.sgcp2},           {"sgcpM1", w.sgcpM1},
+        {"sgcpM2", w.sgcpM2},         {"sgTargetB1", w.sgTargetB1}, {"sgTargetB2", w.sgTargetB2},
+        {"sgTargetS1", w.sgTargetS1}, {"sgTargetS2", w.sgTargetS2}};
+    qv::StringGridView *g = grids.value(grid);
+    const int otherCol = 1 - codeCol;
+    w.edStockCode->setText("005930");
+    g->grid().setColCount(5);
+    g->grid().setRowCount(4);
+    g->grid().setCell(codeCol, 0, "005930"); // the title row never
+    g->grid().setCell(codeCol, 1, "005930");
+    g->grid().setCell(otherCol, 2, "005930"); // the code in the wrong column
+    g->grid().setCell(codeCol, 3, " 005930");
+    const QRgb red = 0xFF0000;
+    const QRgb white = 0xFFFFFF;
+    QCOMPARE(background(g, 4, 0), white);
+    QCOMPARE(background(g, 4, 1), red);
+    QCOMPARE(background(g, 4, 2), white);
+    QCOMPARE(background(g, 4, 3), white);
 }
 
 void AnalysisWindowTest::compareButtonsFillTheTargetGrids()
