@@ -323,6 +323,8 @@ void TfrmMain::Button23Click(QObject *Sender)
 void TfrmMain::loadSource(QLineEdit *edit, qv::StringGridView *grid)
 {
     GridReset4(grid);
+    // A name no path can hold fails here, after the reset and before any memo line.
+    qv::checkPathCharacters(edit->text());
     const QString path = qv::dataLoadPath(edit->text());
     Memo1->lines().add(path);
     const QFileInfo info(path);
@@ -366,7 +368,6 @@ void TfrmMain::Button25Click(QObject *)
     GridReset5(sgTotalTarget);
 }
 
-// The one-stock and top-10 windows are not part of this build yet.
 void TfrmMain::Button24Click(QObject *)
 {
     openOneStockWindow(this);

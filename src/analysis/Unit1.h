@@ -125,7 +125,7 @@ public:
     void Button13Click(QObject *Sender);
     // Reset all nine grids.
     void Button25Click(QObject *Sender);
-    // "One Real" and "Top Real": their windows are not built yet.
+    // "One Real" and "Top Real": each press opens one more window of its kind.
     void Button24Click(QObject *Sender);
     void Button26Click(QObject *Sender);
 

@@ -44,8 +44,7 @@ void TfrmMain::sgTotalTargetSelectCell(int ACol, int ARow, bool &)
     }
 }
 
-// Opens the one-stock window for the remembered row once that window exists;
-// until then a double click does nothing.
+// Opens a new one-stock window with the remembered row's code; no search starts.
 void TfrmMain::sgTotalTargetDblClick(QObject *)
 {
     if (gReaultRow < 1) {

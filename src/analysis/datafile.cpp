@@ -119,11 +119,16 @@ void encryptAndSaveFile(const QString &inputFile, const QString &outputFile)
     writeFileExclusive(outputFile, encodeDataFile(input));
 }
 
-void processCSVFiles(const QString &directory)
+void checkPathCharacters(const QString &text)
 {
-    if (directory.contains(QChar(0))) {
+    if (text.contains(QChar(0))) {
         raise(QStringLiteral("Illegal characters in path."));
     }
+}
+
+void processCSVFiles(const QString &directory)
+{
+    checkPathCharacters(directory);
     const QString outDir = directory.endsWith(QLatin1Char('/'))
                                ? directory + QStringLiteral("Data")
                                : directory + QStringLiteral("/Data");

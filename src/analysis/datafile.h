@@ -45,7 +45,12 @@ QByteArray encodeDataFile(QByteArrayView bytes);
 void encryptAndSaveFile(const QString &inputFile, const QString &outputFile);
 
 // Codes every "*.csv" of directory into directory/Data/<name>.dat; reports nothing.
+// A directory text that no path can hold raises.
 void processCSVFiles(const QString &directory);
+
+// Raises "Illegal characters in path." when text holds a character that no
+// path can hold (NUL here), as joining it into a path does.
+void checkPathCharacters(const QString &text);
 
 // True when the file cannot be opened for reading without sharing (missing included).
 bool isFileInUse(const QString &fileName);

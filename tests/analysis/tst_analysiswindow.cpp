@@ -11,6 +11,8 @@
 #include "testenv.h"
 
 #include <QDateTimeEdit>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -48,6 +50,17 @@ QStringList records(int n, int countBase = 0)
     return out;
 }
 
+// The background a cell is painted with (the cell is painted with no text).
+QRgb background(qv::StringGridView *g, int col, int row)
+{
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    QPainter p(&img);
+    g->paintCell(p, col, row, img.rect(), {});
+    p.end();
+    return img.pixel(20, 10) & 0xFFFFFF;
+}
+
 QStringList column(const qv::StringGridView *g, int col)
 {
     QStringList out;
@@ -81,9 +94,14 @@ private Q_SLOTS:
     void setWritesTheFileNameAndRequestsOnlyMissingFiles();
     void loadFillsTheSourceGridFromTheDecodedFile();
     void missingFileLeavesTheGridResetAndSaysSo();
+    void unusableFileNameShowsTheErrorAfterTheReset();
     void undecodableFileFillsTheGridFromTheMemoAsItStands();
     void titleRowClickSortsTheGrid();
+    void rowsWithTheSearchedCodeArePaintedRed_data();
+    void rowsWithTheSearchedCodeArePaintedRed();
     void compareButtonsFillTheTargetGrids();
+    void targetTitleClickSortsByItsColumn_data();
+    void targetTitleClickSortsByItsColumn();
     void resultBuildsTheTotalTableAndRaisesTheCounter();
     void sellModeScrollsTheLast24RowsIntoView_data();
     void sellModeScrollsTheLast24RowsIntoView();
@@ -227,6 +245,20 @@ void AnalysisWindowTest::missingFileLeavesTheGridResetAndSaysSo()
     QCOMPARE(w.sgcpM1->grid().cell(1, 1), QString());
 }
 
+void AnalysisWindowTest::unusableFileNameShowsTheErrorAfterTheReset()
+{
+    TfrmMain &w = *m_w;
+    loadSource(*m_box, w.DateTimePicker3, w.Button21, w.Button11, "S", QTime(9, 1), records(3));
+    const QStringList memoBefore = w.Memo1->lines().toStringList();
+    w.edcpM1->setText(QStringLiteral("S1") + QChar(0) + QStringLiteral(".dat"));
+    w.Button11->click();
+    QCOMPARE(m_messages->errors(), QStringList{"Illegal characters in path."});
+    QCOMPARE(w.Memo1->lines().toStringList(), memoBefore);
+    QCOMPARE(w.sgcpM1->grid().rowCount(), 1);
+    QCOMPARE(w.sgcpM1->grid().colCount(), 4);
+    QCOMPARE(w.sgcpM1->grid().cell(1, 1), QString());
+}
+
 void AnalysisWindowTest::undecodableFileFillsTheGridFromTheMemoAsItStands()
 {
     TfrmMain &w = *m_w;
@@ -256,6 +288,45 @@ void AnalysisWindowTest::titleRowClickSortsTheGrid()
     QCOMPARE(column(w.sgcp1, 1), (QStringList{"Code", "C", "B", "A"}));
 }
 
+void AnalysisWindowTest::rowsWithTheSearchedCodeArePaintedRed_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<int>("codeCol");
+    // Source grids hold the code in column 1, target grids in column 0.
+    for (const char *name : {"sgcp1", "sgcp2", "sgcpM1", "sgcpM2"}) {
+        QTest::newRow(name) << QString::fromLatin1(name) << 1;
+    }
+    for (const char *name : {"sgTargetB1", "sgTargetB2", "sgTargetS1", "sgTargetS2"}) {
+        QTest::newRow(name) << QString::fromLatin1(name) << 0;
+    }
+}
+
+void AnalysisWindowTest::rowsWithTheSearchedCodeArePaintedRed()
+{
+    QFETCH(QString, grid);
+    QFETCH(int, codeCol);
+    TfrmMain &w = *m_w;
+    const QHash<QString, qv::StringGridView *> grids{
+        {"sgcp1", w.sgcp1},           {"sgcp2", w.sgcp2},           {"sgcpM1", w.sgcpM1},
+        {"sgcpM2", w.sgcpM2},         {"sgTargetB1", w.sgTargetB1}, {"sgTargetB2", w.sgTargetB2},
+        {"sgTargetS1", w.sgTargetS1}, {"sgTargetS2", w.sgTargetS2}};
+    qv::StringGridView *g = grids.value(grid);
+    const int otherCol = 1 - codeCol;
+    w.edStockCode->setText("005930");
+    g->grid().setColCount(5);
+    g->grid().setRowCount(4);
+    g->grid().setCell(codeCol, 0, "005930"); // the title row never
+    g->grid().setCell(codeCol, 1, "005930");
+    g->grid().setCell(otherCol, 2, "005930"); // the code in the wrong column
+    g->grid().setCell(codeCol, 3, " 005930");
+    const QRgb red = 0xFF0000;
+    const QRgb white = 0xFFFFFF;
+    QCOMPARE(background(g, 4, 0), white);
+    QCOMPARE(background(g, 4, 1), red);
+    QCOMPARE(background(g, 4, 2), white);
+    QCOMPARE(background(g, 4, 3), white);
+}
+
 void AnalysisWindowTest::compareButtonsFillTheTargetGrids()
 {
     TfrmMain &w = *m_w;
@@ -276,6 +347,39 @@ void AnalysisWindowTest::compareButtonsFillTheTargetGrids()
     QCOMPARE(w.mmCompResultM->lines().toStringList(),
              (QStringList{"New Stocks:", "", "Increased Occurrences:"}));
     QCOMPARE(column(w.sgTargetS1, 0), QStringList{"종목코드"});
+}
+
+void AnalysisWindowTest::targetTitleClickSortsByItsColumn_data()
+{
+    QTest::addColumn<bool>("buySide");
+    QTest::addColumn<bool>("newStocks");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QStringList>("codes");
+    // Counts are kept with their leading blank; the sort reads past it.
+    QTest::newRow("buy, new stocks by count") << true << true << 2 << QStringList{"B", "A"};
+    QTest::newRow("buy, increased by change") << true << false << 4 << QStringList{"D", "C"};
+    QTest::newRow("sell, new stocks by count") << false << true << 2 << QStringList{"B", "A"};
+    QTest::newRow("sell, increased by change") << false << false << 4 << QStringList{"D", "C"};
+    QTest::newRow("increased by name: no change") << true << false << 1 << QStringList{"C", "D"};
+}
+
+void AnalysisWindowTest::targetTitleClickSortsByItsColumn()
+{
+    QFETCH(bool, buySide);
+    QFETCH(bool, newStocks);
+    QFETCH(int, col);
+    QFETCH(QStringList, codes);
+    TfrmMain &w = *m_w;
+    qv::MemoView *memo = buySide ? w.mmCompResult : w.mmCompResultM;
+    qv::StringGridView *target1 = buySide ? w.sgTargetB1 : w.sgTargetS1;
+    qv::StringGridView *target2 = buySide ? w.sgTargetB2 : w.sgTargetS2;
+    memo->lines().setText("New Stocks:\nA - a (Occurrences: 3)\nB - b (Occurrences: 12)\n\n"
+                          "Increased Occurrences:\nC - c (Old: 1, New: 3)\n"
+                          "D - d (Old: 20, New: 28)\n");
+    w.PopulateGrids(memo, target1, target2);
+    qv::StringGridView *g = newStocks ? target1 : target2;
+    g->setCurrentCell(col, 0);
+    QCOMPARE(column(g, 0).mid(1), codes);
 }
 
 void AnalysisWindowTest::resultBuildsTheTotalTableAndRaisesTheCounter()
