@@ -30,8 +30,14 @@ void TfrmMain::NewMinuteCheck(std::shared_ptr<const qv::MinuteWatch> watch,
     // The pointers are only followed on the window thread, where the window
     // and its timer live and die.
     qv::syncCall([&] {
-        if (window) {
+        if (!window) {
+            return;
+        }
+        try {
             window->NewMinuteReload(*key, timer.data());
+        } catch (const std::exception &) {
+            // An error that escapes a step ends this reload quietly; the
+            // checks go on at the next tick.
         }
     });
 }
