@@ -151,6 +151,7 @@ void TcpClient::write(QByteArrayView bytes)
 {
     QMutexLocker lock(&m_mutex);
     qsizetype put = 0;
+    bool peerClosed = false;
     while (put < bytes.size()) {
         if (!m_open) {
             raiseNotConnected();
@@ -168,16 +169,16 @@ void TcpClient::write(QByteArrayView bytes)
             // Wait for room without the lock: the polling thread must go on
             // taking replies in, or a peer that waits for us to read before it
             // reads again would never make room.
-            pollfd p{m_fd, POLLOUT, 0};
+            // The polling thread may itself be waiting for this thread (a reply
+            // waits in the buffer), so replies are taken in here too: a peer
+            // that sends before it reads on would otherwise never make room. A
+            // closed peer is left for the next send to report.
+            pollfd p{m_fd, short(peerClosed ? POLLOUT : POLLOUT | POLLIN), 0};
             lock.unlock();
             ::poll(&p, 1, 100);
             lock.relock();
-            // The polling thread may itself be waiting for this thread (a reply
-            // waits in the buffer), so take replies in here too: a peer that
-            // sends before it reads on would otherwise never make room. A
-            // closed peer is left for the next send to report.
-            if (m_open) {
-                pullLocked();
+            if (m_open && !peerClosed) {
+                peerClosed = !pullLocked();
             }
             continue;
         }
