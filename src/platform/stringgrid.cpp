@@ -68,6 +68,8 @@ void StringGrid::exchangeRows(int a, int b)
     if (a == b || a < 0 || b < 0) {
         return;
     }
+    // Grow the store first: growing it for b would move the row a refers to.
+    rowStore(std::max(a, b), m_cols);
     auto &ra = rowStore(a, m_cols);
     auto &rb = rowStore(b, m_cols);
     std::swap_ranges(ra.begin(), ra.begin() + m_cols, rb.begin());

@@ -15,8 +15,8 @@ namespace qv {
 namespace {
 
 constexpr qsizetype kRecvChunk = 16 * 1024;
-// connected() stops pulling after this much, so a streaming peer cannot keep
-// the polling thread in one call.
+// A pull stops after this much, so a streaming peer cannot keep the caller
+// in one call.
 constexpr qsizetype kPullLimit = 1024 * 1024;
 
 QString systemText(int err)
@@ -110,11 +110,10 @@ void TcpClient::markClosedLocked()
     }
 }
 
-bool TcpClient::connected()
+bool TcpClient::pullLocked()
 {
-    QMutexLocker lock(&m_mutex);
     qsizetype pulled = 0;
-    while (m_open && pulled < kPullLimit) {
+    while (pulled < kPullLimit) {
         char chunk[kRecvChunk];
         const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n > 0) {
@@ -128,7 +127,16 @@ bool TcpClient::connected()
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             break;
         }
-        markClosedLocked(); // 0: the peer closed; otherwise the connection broke
+        return false; // 0: the peer closed; otherwise the connection broke
+    }
+    return true;
+}
+
+bool TcpClient::connected()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_open && !pullLocked()) {
+        markClosedLocked();
     }
     return m_open || buffered() > 0;
 }
@@ -143,6 +151,7 @@ void TcpClient::write(QByteArrayView bytes)
 {
     QMutexLocker lock(&m_mutex);
     qsizetype put = 0;
+    bool peerClosed = false;
     while (put < bytes.size()) {
         if (!m_open) {
             raiseNotConnected();
@@ -160,10 +169,17 @@ void TcpClient::write(QByteArrayView bytes)
             // Wait for room without the lock: the polling thread must go on
             // taking replies in, or a peer that waits for us to read before it
             // reads again would never make room.
-            pollfd p{m_fd, POLLOUT, 0};
+            // The polling thread may itself be waiting for this thread (a reply
+            // waits in the buffer), so replies are taken in here too: a peer
+            // that sends before it reads on would otherwise never make room. A
+            // closed peer is left for the next send to report.
+            pollfd p{m_fd, short(peerClosed ? POLLOUT : POLLOUT | POLLIN), 0};
             lock.unlock();
             ::poll(&p, 1, 100);
             lock.relock();
+            if (m_open && !peerClosed) {
+                peerClosed = !pullLocked();
+            }
             continue;
         }
         const int err = errno;

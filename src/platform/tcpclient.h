@@ -16,8 +16,9 @@ namespace qv {
 // (the window thread); connected() and inputBufferIsEmpty() may run on another
 // thread at the same time. An internal mutex guards the socket and the input
 // buffer. write() lets go of it while it waits for room to send, so the polling
-// thread keeps taking replies in; readExact() keeps it while it waits, since the
-// receiver reads only while its polling task is parked in a synchronised call.
+// thread keeps taking replies in, and takes replies in itself between waits;
+// readExact() keeps it while it waits, since the receiver reads only while its
+// polling task is parked in a synchronised call.
 class TcpClient
 {
 public:
@@ -55,6 +56,9 @@ public:
 
 private:
     qsizetype buffered() const { return m_input.size() - m_inputPos; }
+    // Moves bytes that have arrived into the input buffer without waiting, at
+    // most kPullLimit at a time; false when the peer closed or the connection broke.
+    bool pullLocked();
     void closeLocked();
     void markClosedLocked(); // the connection ended; the descriptor stays until disconnect()
     // Waits for bytes and appends them to the input buffer; raises on time-out,

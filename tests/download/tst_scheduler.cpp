@@ -120,6 +120,7 @@ private Q_SLOTS:
     void minutePassAsksForTheCurrentPair();
     void presentFilesAreNotRequested();
     void keyJoinsListOnceBothFilesArrived();
+    void filesArrivingAfterTheirMinuteAreNeitherListedNorAskedFor();
     void messageBoxInsideBacklogDoesNotStartItAgain();
     void timersDriveThePassesFromCreation();
 };
@@ -248,6 +249,26 @@ void SchedulerTest::keyJoinsListOnceBothFilesArrived()
     rig.frm->Timer7Timer();
     QCOMPARE(rig.takeRequests(), QStringList());
     QCOMPARE(rig.dateLines().size(), 67);
+}
+
+void SchedulerTest::filesArrivingAfterTheirMinuteAreNeitherListedNorAskedFor()
+{
+    const QDate today = QDate::currentDate();
+    Rig rig(QDateTime(today, QTime(10, 5, 30)));
+    rig.frm->Timer6Timer();
+    rig.takeRequests();
+    const QString late = keyAt(QDateTime(today, QTime(10, 6, 0)));
+    rig.sandbox.clock().setNow(QDateTime(today, QTime(10, 6, 5)));
+    rig.frm->Timer7Timer();
+    QCOMPARE(rig.takeRequests(), pairsOf({late}));
+
+    rig.sandbox.clock().setNow(QDateTime(today, QTime(10, 7, 0)));
+    rig.addDataFile(QStringLiteral("B") + late + QStringLiteral(".dat"));
+    rig.addDataFile(QStringLiteral("S") + late + QStringLiteral(".dat"));
+    rig.frm->Timer7Timer();
+    QCOMPARE(rig.takeRequests(), pairsOf({keyAt(rig.sandbox.clock().now())}));
+    QVERIFY(!rig.dateLines().contains(late));
+    QCOMPARE(rig.dateLines().size(), 66);
 }
 
 namespace {

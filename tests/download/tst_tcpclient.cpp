@@ -11,6 +11,10 @@
 #include <atomic>
 #include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using qvtest::LoopbackPeer;
 
 class TcpClientTest : public QObject
@@ -25,6 +29,7 @@ private Q_SLOTS:
     void connectedStaysTrueWhileReceivedBytesWait();
     void writeOnOneThreadDuringConnectedTestOnAnother();
     void writeWaitingForRoomLetsTheConnectedTestTakeRepliesIn();
+    void writeWaitingForRoomTakesRepliesInItself();
 };
 
 namespace {
@@ -203,6 +208,75 @@ void TcpClientTest::writeWaitingForRoomLetsTheConnectedTestTakeRepliesIn()
     char reply[5];
     client.readExact(reply, 5);
     QCOMPARE(QByteArray(reply, 5), QByteArray("reply"));
+}
+
+void TcpClientTest::writeWaitingForRoomTakesRepliesInItself()
+{
+    // A peer that reads no request before it has sent all its replies, while
+    // nothing else reads (the polling task waits for the window thread, which
+    // is busy writing requests): unless the writer takes the replies in as it
+    // waits for room, both sides wait for each other for ever.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0);
+    QVERIFY(::listen(listener, 1) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len) == 0);
+
+    qv::TcpClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), ntohs(addr.sin_port));
+    const int peer = ::accept(listener, nullptr, nullptr);
+    QVERIFY(peer >= 0);
+
+    constexpr qsizetype size = 32 * 1024 * 1024; // well beyond the socket buffers
+    std::atomic<qint64> requestBytes{0};
+    std::thread peerThread([&] {
+        const QByteArray replies(size, 'r');
+        qsizetype sent = 0;
+        while (sent < size) {
+            const ssize_t n = ::send(peer, replies.constData() + sent, size_t(size - sent),
+                                     MSG_NOSIGNAL);
+            if (n <= 0) {
+                return;
+            }
+            sent += n;
+        }
+        char buffer[64 * 1024];
+        ssize_t n;
+        while ((n = ::recv(peer, buffer, sizeof buffer, 0)) > 0) {
+            requestBytes += n;
+        }
+    });
+    std::atomic<bool> written{false};
+    QString writeError;
+    std::thread writer([&] {
+        writeError = raisedText([&] { client.write(QByteArray(size, 'q')); });
+        written.store(true);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (!written.load() && timer.elapsed() < 20000) {
+        QThread::msleep(10);
+    }
+    const bool finished = written.load();
+    QByteArray replies(size, '\0');
+    const QString readError =
+        finished ? raisedText([&] { client.readExact(replies.data(), size); }) : QString();
+    // Unblock both sides when they are stuck: the peer's send fails, and
+    // closing with unread requests resets the connection under the writer.
+    ::shutdown(peer, SHUT_RDWR);
+    peerThread.join();
+    ::close(peer);
+    writer.join();
+    ::close(listener);
+
+    QVERIFY2(finished, "the writer and the peer waited for each other");
+    QVERIFY2(writeError.isEmpty(), qPrintable(writeError));
+    QVERIFY2(readError.isEmpty(), qPrintable(readError));
+    QVERIFY(replies == QByteArray(size, 'r'));
 }
 
 QTEST_GUILESS_MAIN(TcpClientTest)

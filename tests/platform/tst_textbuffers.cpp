@@ -18,6 +18,7 @@ private Q_SLOTS:
     void gridKeepsAtLeastOneRowAndColumn();
     void gridKeepsCellsBeyondItsCounts();
     void gridExchangeMovesVisibleColumnsOnly();
+    void gridExchangeWithARowNeverWritten();
     void gridClearVisibleLeavesHiddenCells();
 };
 
@@ -184,6 +185,19 @@ void TextBuffersTest::gridExchangeMovesVisibleColumnsOnly()
     QCOMPARE(g.cell(1, 2), QStringLiteral("a1"));
     QCOMPARE(g.cell(2, 1), QStringLiteral("hidden-a"));
     QCOMPARE(g.cell(2, 2), QString());
+}
+
+void TextBuffersTest::gridExchangeWithARowNeverWritten()
+{
+    // Sorting exchanges a row with a later one that may not be stored yet.
+    qv::StringGrid g(2, 10);
+    g.setCell(0, 1, "a0");
+    g.setCell(1, 1, "a1");
+    g.exchangeRows(1, 8);
+    QCOMPARE(g.cell(0, 1), QString());
+    QCOMPARE(g.cell(1, 1), QString());
+    QCOMPARE(g.cell(0, 8), QStringLiteral("a0"));
+    QCOMPARE(g.cell(1, 8), QStringLiteral("a1"));
 }
 
 void TextBuffersTest::gridClearVisibleLeavesHiddenCells()
