@@ -44,6 +44,9 @@ TfrmReceive::TfrmReceive(QWidget *parent)
 
 TfrmReceive::~TfrmReceive()
 {
+    if (frmReceive == this) {
+        frmReceive = nullptr;
+    }
     m_stopping.store(true);
     if (!m_taskRunning.load()) {
         return;
@@ -112,26 +115,31 @@ void TfrmReceive::StartReceiverThread()
 
 void TfrmReceive::ReceiverLoop()
 {
-    while (!m_stopping.load() && IdTCPClient1.connected()) {
-        try {
-            if (!IdTCPClient1.inputBufferIsEmpty()) {
-                qv::syncCall([this] {
-                    if (!m_stopping.load()) {
-                        ReceiveFile();
-                    }
-                });
+    try {
+        while (!m_stopping.load() && IdTCPClient1.connected()) {
+            try {
+                if (!IdTCPClient1.inputBufferIsEmpty()) {
+                    qv::syncCall([this] {
+                        if (!m_stopping.load()) {
+                            ReceiveFile();
+                        }
+                    });
+                }
+                QThread::msleep(10);
+            } catch (const std::exception &e) {
+                const QString text = qv::errorText(e);
+                if (!m_stopping.load()) {
+                    qv::syncCall([this, text] { OnReceiverError(text); });
+                }
+                break;
             }
-            QThread::msleep(10);
-        } catch (const std::exception &e) {
-            const QString text = qv::errorText(e);
-            if (!m_stopping.load()) {
-                qv::syncCall([this, text] { OnReceiverError(text); });
-            }
-            break;
         }
-    }
-    if (!m_stopping.load()) {
-        qv::syncCall([this] { OnReceiverStopped(); });
+        if (!m_stopping.load()) {
+            qv::syncCall([this] { OnReceiverStopped(); });
+        }
+    } catch (const std::exception &) {
+        // An error in the connected test itself ends the task at once,
+        // without either notification.
     }
     m_taskRunning.store(false); // the task's last touch of the window
 }
