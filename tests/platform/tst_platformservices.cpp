@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <stdexcept>
@@ -114,17 +115,20 @@ void PlatformServicesTest::configReadsKeysAndKeepsDefaults()
 void PlatformServicesTest::finishingPoolTasksDeliversTheirSynchronisedCalls()
 {
     // As at program end: no event loop runs while a task waits for the window thread.
+    // More tasks than the pool may have threads (2 on a 2-core machine): the
+    // later ones start only after earlier ones were let through.
+    const int tasks = QThreadPool::globalInstance()->maxThreadCount() + 2;
     std::atomic<int> stepsRun{0};
-    QSemaphore started;
-    for (int i = 0; i < 3; ++i) {
+    QSemaphore firstWaiting;
+    for (int i = 0; i < tasks; ++i) {
         qv::runOnPool([&] {
-            started.release();
+            firstWaiting.release();
             qv::syncCall([&] { ++stepsRun; });
         });
     }
-    started.acquire(3);
+    firstWaiting.acquire(1); // at least one task waits for the window thread now
     qv::finishPoolTasks();
-    QCOMPARE(stepsRun.load(), 3);
+    QCOMPARE(stepsRun.load(), tasks);
 }
 
 QTEST_GUILESS_MAIN(PlatformServicesTest)
