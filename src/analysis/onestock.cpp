@@ -6,6 +6,7 @@
 #include "platform/inttext.h"
 #include "platform/memolines.h"
 #include "platform/stringgrid.h"
+#include "platform/tasks.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 #include <numeric>
@@ -111,7 +112,7 @@ QList<FileScan> scanDataFiles(const QStringList &paths, const QString &code)
     // Each task writes its own element; the list is not touched otherwise.
     FileScan *out = scans.data();
     QtConcurrent::blockingMap(
-        indexes, [&paths, &code, out](int i) { out[i] = scanDataFile(paths[i], code); });
+        qv::taskPool(), indexes, [&paths, &code, out](int i) { out[i] = scanDataFile(paths[i], code); });
     return scans;
 }
 

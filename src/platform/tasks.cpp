@@ -6,11 +6,23 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace qv {
+
+QThreadPool *taskPool()
+{
+    static QThreadPool *const pool = [] {
+        QThreadPool *p = QThreadPool::globalInstance();
+        p->setMaxThreadCount(std::max(p->maxThreadCount(), 4));
+        return p;
+    }();
+    return pool;
+}
 
 void runOnPool(std::function<void()> task)
 {
-    QThreadPool::globalInstance()->start(std::move(task));
+    taskPool()->start(std::move(task));
 }
 
 bool onWindowThread()
@@ -21,7 +33,7 @@ bool onWindowThread()
 
 void finishPoolTasks()
 {
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = taskPool();
     while (!pool->waitForDone(5)) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }

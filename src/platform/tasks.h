@@ -2,9 +2,17 @@
 
 #include <functional>
 
+class QThreadPool;
+
 namespace qv {
 
-// Starts task on the shared thread pool (QThreadPool::globalInstance()).
+// The shared thread pool (QThreadPool::globalInstance()) with room for at
+// least four tasks at once: the receiver's polling task holds one thread for
+// the whole run, so a pool sized to a one- or two-core machine would leave the
+// refresh checks and the one-stock search waiting behind it.
+QThreadPool *taskPool();
+
+// Starts task on the shared thread pool.
 void runOnPool(std::function<void()> task);
 
 // Runs step on the window thread and returns when it has run: from another

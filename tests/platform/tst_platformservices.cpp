@@ -5,6 +5,7 @@
 #include "platform/tasks.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void syncCallRunsOnWindowThreadAndBlocks();
     void configReadsKeysAndKeepsDefaults();
     void finishingPoolTasksDeliversTheirSynchronisedCalls();
+    void poolRunsShortTasksBesideLongOnesOnAnyMachine();
 };
 
 void PlatformServicesTest::guardSendsEscapedErrorsToTheErrorBox()
@@ -129,6 +131,30 @@ void PlatformServicesTest::finishingPoolTasksDeliversTheirSynchronisedCalls()
     firstWaiting.acquire(1); // at least one task waits for the window thread now
     qv::finishPoolTasks();
     QCOMPARE(stepsRun.load(), tasks);
+}
+
+void PlatformServicesTest::poolRunsShortTasksBesideLongOnesOnAnyMachine()
+{
+    // Three tasks that hold their threads (as the receiver's polling task does
+    // for the whole run) must not keep a fourth from running, whatever the
+    // number of cores.
+    QSemaphore release;
+    QSemaphore held;
+    // Lets the holders go however the test ends, so the pool can be emptied.
+    const auto letGo = qScopeGuard([&] {
+        release.release(3);
+        qv::taskPool()->waitForDone();
+    });
+    for (int i = 0; i < 3; ++i) {
+        qv::runOnPool([&] {
+            held.release();
+            release.acquire();
+        });
+    }
+    std::atomic<bool> shortRan{false};
+    qv::runOnPool([&] { shortRan = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(shortRan.load(), 5000);
+    QVERIFY(held.tryAcquire(3, 5000));
 }
 
 QTEST_GUILESS_MAIN(PlatformServicesTest)
