@@ -117,25 +117,7 @@ struct Rig {
     QStringList takeRequests()
     {
         RequestDataFile(QStringLiteral("marker"), nullptr);
-        const QByteArray marker =
-            QByteArray(wire::kRequestTag) + wire::encodeNameField(QStringLiteral("marker"));
-        QByteArray got;
-        for (int i = 0; i < 1000; ++i) {
-            got = peer.received();
-            if (got.size() > taken && got.endsWith(marker)) {
-                break;
-            }
-            QThread::msleep(5);
-        }
-        QStringList names;
-        for (qsizetype at = taken; at + 262 <= got.size(); at += 262) {
-            names << wire::decodeNameField(QByteArrayView(got).sliced(at + 6, 256));
-        }
-        taken = got.size();
-        if (names.isEmpty() || names.takeLast() != QLatin1String("marker")) {
-            names << QStringLiteral("<marker missing>");
-        }
-        return names;
+        return qvtest::takeRequestNames(peer, taken, QStringLiteral("marker"));
     }
 };
 

@@ -1,11 +1,15 @@
 #include "loopbackpeer.h"
 
+#include "download/wireprotocol.h"
+
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 namespace qvtest {
+
+namespace wire = qv::wire;
 
 LoopbackPeer::LoopbackPeer() : m_context(new QObject)
 {
@@ -120,6 +124,28 @@ quint16 closedPort()
     const quint16 port = server.serverPort();
     server.close();
     return port;
+}
+
+QStringList takeRequestNames(const LoopbackPeer &peer, qsizetype &taken, const QString &marker)
+{
+    const QByteArray markerRequest = QByteArray(wire::kRequestTag) + wire::encodeNameField(marker);
+    QByteArray got;
+    for (int i = 0; i < 1000; ++i) {
+        got = peer.received();
+        if (got.size() > taken && got.endsWith(markerRequest)) {
+            break;
+        }
+        QThread::msleep(5);
+    }
+    QStringList names;
+    for (qsizetype at = taken; at + 262 <= got.size(); at += 262) {
+        names << wire::decodeNameField(QByteArrayView(got).sliced(at + 6, 256));
+    }
+    taken = got.size();
+    if (names.isEmpty() || names.takeLast() != marker) {
+        names << QStringLiteral("<marker missing>");
+    }
+    return names;
 }
 
 } // namespace qvtest

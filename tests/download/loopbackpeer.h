@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QMutex>
+#include <QStringList>
 #include <QThread>
 
 #include <functional>
@@ -51,6 +52,12 @@ private:
     bool m_connected = false;
     bool m_closed = false;
 };
+
+// The file names of the requests the peer received after byte `taken`, in
+// order, up to the request for `marker` that the caller has just sent (its
+// arrival tells that every earlier request has too); advances `taken`. A
+// marker that does not arrive within 5 s ends the list with "<marker missing>".
+QStringList takeRequestNames(const LoopbackPeer &peer, qsizetype &taken, const QString &marker);
 
 // A port on 127.0.0.1 where nothing listens.
 quint16 closedPort();
