@@ -1,10 +1,10 @@
 // Benchmarks of the analysis window's heavy steps, each beside the literal
 // algorithm it replaces: the sort of a grid by a column, the build of the
 // total table, and a whole automatic reload of one minute.
-#include "analysis/Unit1.h"
-#include "analysis/datafile.h"
-#include "analysis/gridsort.h"
-#include "analysis/totaltable.h"
+#include "analysis/mainwindow/Unit1.h"
+#include "analysis/mainwindow/gridsort.h"
+#include "analysis/mainwindow/totaltable.h"
+#include "minutefiles/datafile.h"
 #include "platform/stringgrid.h"
 
 #include <QApplication>
@@ -18,7 +18,8 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kStocks = 2700;
 

@@ -5,24 +5,23 @@
 //   (c) the program's loader, loadDatFile, into a MemoLines;
 // and prints (c)/(a) and (b)/(c) from the medians.
 
-#include "analysis/datafile.h"
 #include "daygen.h"
+#include "minutefiles/datafile.h"
 #include "platform/memolines.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 struct Day {
     QTemporaryDir dir;
@@ -55,7 +54,8 @@ void BM_a_ReadFromPageCache(benchmark::State &state)
     for (auto _ : state) {
         for (const QByteArray &p : day().nativePaths) {
             const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
-            struct stat st {};
+            struct stat st {
+            };
             ::fstat(fd, &st);
             buf.resize(qsizetype(st.st_size));
             const ssize_t n = ::read(fd, buf.data(), size_t(st.st_size));

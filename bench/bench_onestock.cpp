@@ -1,10 +1,10 @@
 // The one-stock window's search over a full trading day: 381 minutes, two
 // files of 2,700 records each, every file decoded once. Compared with the
 // plain way of splitting every decoded file into memo lines and scanning them.
-#include "analysis/datafile.h"
-#include "analysis/onestock.h"
-#include "analysis/timeslot.h"
-#include "analysis/uRealOneSel.h"
+#include "analysis/onestock/onestock.h"
+#include "analysis/onestock/uRealOneSel.h"
+#include "minutefiles/datafile.h"
+#include "minutefiles/timeslot.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/memolines.h"

@@ -7,7 +7,7 @@
 #include "accounts/uManual.h"
 #include "accounts/uPwdChange.h"
 #include "accounts/uSearch.h"
-#include "analysis/Unit1.h"
+#include "analysis/mainwindow/Unit1.h"
 #include "download/uClient.h"
 #include "download/uFileManager.h"
 #include "platform/config.h"
@@ -26,12 +26,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShowEvent>
-
 #include <algorithm>
 
 TfrmLogin *frmLogin = nullptr;
 
-namespace {
+namespace
+{
 
 constexpr int kIdMaxLength = 10;
 constexpr int kConnectionLines = 7;

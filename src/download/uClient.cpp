@@ -1,14 +1,13 @@
 #include "uClient.h"
 
-#include "datafolder.h"
-#include "wireprotocol.h"
-
+#include "minutefiles/datafolder.h"
 #include "platform/config.h"
 #include "platform/environment.h"
 #include "platform/errors.h"
 #include "platform/messages.h"
 #include "platform/qtmessagesink.h"
 #include "platform/tasks.h"
+#include "wireprotocol.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -24,11 +23,17 @@ namespace wire = qv::wire;
 
 TfrmReceive *frmReceive = nullptr;
 
+namespace
+{
+void requestThroughReceiver(const QString &fileName, QObject *Sender);
+}
+
 TfrmReceive::TfrmReceive(QWidget *parent)
     : QWidget(parent), edFileName(new QLineEdit(QStringLiteral("B20241127_0924.dat"), this)),
       btReq(new QPushButton(QStringLiteral("전송"), this)),
       Button2(new QPushButton(QStringLiteral("전체전송"), this))
 {
+    qv::setDataFileRequester(&requestThroughReceiver);
     setWindowTitle(QStringLiteral("수신용"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(edFileName);
@@ -263,7 +268,11 @@ void TfrmReceive::SendAllFilesInDirectory(const QString &folder)
     qv::showMessage(QStringLiteral("All files in the directory have been sent and deleted."));
 }
 
-void RequestDataFile(const QString &fileName, QObject *Sender)
+namespace
+{
+
+// Puts fileName into the live receiver window and runs its request handler.
+void requestThroughReceiver(const QString &fileName, QObject *Sender)
 {
     if (!frmReceive) {
         return;
@@ -271,3 +280,5 @@ void RequestDataFile(const QString &fileName, QObject *Sender)
     frmReceive->edFileName->setText(fileName);
     frmReceive->btReqClick(Sender);
 }
+
+} // namespace

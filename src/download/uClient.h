@@ -1,9 +1,9 @@
 #pragma once
 
+#include "minutefiles/filerequest.h"
 #include "platform/tcpclient.h"
 
 #include <QWidget>
-
 #include <atomic>
 
 class QLineEdit;
@@ -12,6 +12,7 @@ class QPushButton;
 // The hidden receiver window: the program's one link to the file server. It
 // connects when it is created and runs a receiver task on the thread pool that
 // polls the connection and has the window thread read and store each reply.
+// While it exists it is the requester behind RequestDataFile.
 // Requests and replies are not paired: a request is written and forgotten, and
 // every file that arrives is stored under the name its reply carries.
 class TfrmReceive : public QWidget
@@ -60,8 +61,3 @@ private:
 };
 
 extern TfrmReceive *frmReceive;
-
-// The request operation every part uses to ask for a missing data file: puts
-// fileName into frmReceive->edFileName and runs its request handler. Callers
-// test for "./Data/" + fileName first. Without a receiver window it does nothing.
-void RequestDataFile(const QString &fileName, QObject *Sender);

@@ -1,24 +1,23 @@
 #include "uFileManager.h"
 
-#include "datafolder.h"
 #include "filesweep.h"
-#include "uClient.h"
-
-#include "analysis/timeslot.h"
+#include "minutefiles/datafolder.h"
+#include "minutefiles/timeslot.h"
 #include "platform/environment.h"
 #include "platform/memoview.h"
 #include "platform/qtmessagesink.h"
+#include "uClient.h"
 
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <cstdio>
 
 TfrmFileManager *frmFileManager = nullptr;
 
-namespace {
+namespace
+{
 
 bool dataFileExists(const QString &name)
 {

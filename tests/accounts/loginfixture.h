@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accounts/uLogin.h"
-#include "analysis/Unit1.h"
+#include "analysis/mainwindow/Unit1.h"
 #include "download/uClient.h"
 #include "download/uFileManager.h"
 #include "httppeer.h"

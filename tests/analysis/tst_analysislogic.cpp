@@ -1,9 +1,9 @@
-#include "analysis/cellcolors.h"
-#include "analysis/comparison.h"
-#include "analysis/gridops.h"
-#include "analysis/gridsort.h"
-#include "analysis/minutewatch.h"
-#include "analysis/totaltable.h"
+#include "analysis/mainwindow/cellcolors.h"
+#include "analysis/mainwindow/comparison.h"
+#include "analysis/mainwindow/gridops.h"
+#include "analysis/mainwindow/gridsort.h"
+#include "analysis/mainwindow/minutewatch.h"
+#include "analysis/mainwindow/totaltable.h"
 #include "platform/errors.h"
 #include "platform/memolines.h"
 #include "platform/stringgrid.h"
@@ -12,7 +12,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 // A grid of rows given as lists of cells; the column count is the widest row's.
 qv::StringGrid gridOf(const QList<QStringList> &rows)

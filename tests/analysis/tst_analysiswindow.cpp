@@ -1,8 +1,8 @@
-#include "analysis/Unit1.h"
-#include "analysis/datafile.h"
-#include "analysis/uRealOneSel.h"
-#include "analysis/uTopReal.h"
+#include "analysis/mainwindow/Unit1.h"
+#include "analysis/onestock/uRealOneSel.h"
+#include "analysis/topten/uTopReal.h"
 #include "download/uClient.h"
+#include "minutefiles/datafile.h"
 #include "platform/config.h"
 #include "platform/environment.h"
 #include "platform/memoview.h"
@@ -12,8 +12,8 @@
 
 #include <QDateTimeEdit>
 #include <QImage>
-#include <QPainter>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -22,7 +22,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 QString keyOf(const QDateTime &t)
 {

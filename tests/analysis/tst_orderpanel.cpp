@@ -1,4 +1,4 @@
-#include "analysis/Unit1.h"
+#include "analysis/mainwindow/Unit1.h"
 #include "platform/memoview.h"
 #include "platform/messages.h"
 #include "testenv.h"
@@ -17,7 +17,8 @@
 #include <QTest>
 #include <QThreadPool>
 
-namespace {
+namespace
+{
 
 const QRect kClientArea(0, 0, 1375, 782);
 

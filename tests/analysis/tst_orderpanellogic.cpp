@@ -1,6 +1,6 @@
-#include "analysis/pricetick.h"
-#include "analysis/quotecolors.h"
-#include "analysis/stockmaster.h"
+#include "analysis/orderpanel/pricetick.h"
+#include "analysis/orderpanel/quotecolors.h"
+#include "analysis/orderpanel/stockmaster.h"
 #include "platform/errors.h"
 #include "platform/memolines.h"
 #include "platform/stringgrid.h"
@@ -8,7 +8,8 @@
 #include <QTest>
 #include <limits>
 
-namespace {
+namespace
+{
 
 // One fixed-width record of "Stock.txt" laid out field by field.
 struct Record {

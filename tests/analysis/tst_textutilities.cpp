@@ -1,5 +1,5 @@
-#include "analysis/Unit1.h"
-#include "analysis/reporttext.h"
+#include "analysis/mainwindow/Unit1.h"
+#include "analysis/orderpanel/reporttext.h"
 #include "platform/memolines.h"
 #include "platform/memoview.h"
 #include "platform/messages.h"
@@ -11,7 +11,8 @@
 #include <QThreadPool>
 #include <limits>
 
-namespace {
+namespace
+{
 
 qv::MemoLines linesOf(const QStringList &lines)
 {

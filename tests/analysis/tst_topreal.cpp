@@ -1,6 +1,6 @@
-#include "analysis/Unit1.h"
-#include "analysis/uRealOneSel.h"
-#include "analysis/uTopReal.h"
+#include "analysis/mainwindow/Unit1.h"
+#include "analysis/onestock/uRealOneSel.h"
+#include "analysis/topten/uTopReal.h"
 #include "platform/messages.h"
 #include "testenv.h"
 

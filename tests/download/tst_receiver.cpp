@@ -1,27 +1,25 @@
-#include "loopbackpeer.h"
-#include "testenv.h"
-
-#include "download/datafolder.h"
 #include "download/uClient.h"
 #include "download/wireprotocol.h"
-
+#include "loopbackpeer.h"
+#include "minutefiles/datafolder.h"
 #include "platform/config.h"
 #include "platform/environment.h"
 #include "platform/messages.h"
+#include "testenv.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
-
 #include <memory>
 
 namespace wire = qv::wire;
 using qvtest::LoopbackPeer;
 
-namespace {
+namespace
+{
 
 void pointConfigAt(quint16 port)
 {

@@ -1,5 +1,5 @@
-#include "analysis/datafile.h"
 #include "daygen.h"
+#include "minutefiles/datafile.h"
 #include "platform/inttext.h"
 #include "platform/memolines.h"
 

@@ -1,21 +1,22 @@
 #include "daygen.h"
 
-#include "analysis/datafile.h"
-#include "analysis/timeslot.h"
+#include "minutefiles/datafile.h"
+#include "minutefiles/timeslot.h"
 #include "platform/errors.h"
 #include "platform/exclusivefile.h"
 
 #include <QDir>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
 #include <set>
 
-namespace qvtools {
+namespace qvtools
+{
 
-namespace {
+namespace
+{
 
 constexpr int kStocks = 2850;
 constexpr std::uint64_t kUniverseSeed = 0x51a7e5eedULL;

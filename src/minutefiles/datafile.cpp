@@ -1,0 +1,179 @@
+#include "datafile.h"
+
+#include "datacodec.h"
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/exclusivefile.h"
+#include "platform/memolines.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace qv
+{
+
+namespace
+{
+
+// The raw file as the base64 step reads it: a text of UTF-16 units, each
+// counting by its low 8 bits. Plain ASCII needs nothing; anything else must be
+// valid UTF-8, and its units are narrowed in place.
+void narrowRawText(QByteArray &raw)
+{
+    if (isAscii(raw)) {
+        return;
+    }
+    QString text;
+    if (!utf8ToUtf16Strict(raw, text)) {
+        raise(QStringLiteral(
+            "No mapping for the Unicode character exists in the target multi-byte code page"));
+    }
+    raw.resize(text.size()); // never more units than bytes
+    char *out = raw.data();
+    for (QChar c : std::as_const(text)) {
+        *out++ = char(c.unicode() & 0xFF);
+    }
+}
+
+} // namespace
+
+QByteArray decryptAndLoadFile(const QString &path)
+{
+    QByteArray bytes = readFileExclusive(path);
+    narrowRawText(bytes);
+    bytes.truncate(base64DecodeInPlace(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+QString decodeDataText(QByteArrayView bytes)
+{
+    QString text;
+    if (utf8ToUtf16Strict(bytes, text)) {
+        return text;
+    }
+    return decodeLegacy(bytes);
+}
+
+QString loadErrorLine(const QString &errorText)
+{
+    return QStringLiteral("파일 로드 중 오류 발생: ") + errorText;
+}
+
+void loadDatFile(const QString &path, MemoLines &memo)
+{
+    try {
+        QString text = decodeDataText(decryptAndLoadFile(path));
+        memo.setText(std::move(text));
+    } catch (const std::exception &e) {
+        memo.add(loadErrorLine(errorText(e)));
+    }
+}
+
+int posEx(QStringView subStr, QStringView s, int offset)
+{
+    if (offset <= 0 || offset > s.size()) {
+        return 0;
+    }
+    const qsizetype i = s.indexOf(subStr, offset - 1);
+    return i < 0 ? 0 : int(i + 1);
+}
+
+QList<QStringView> splitFields(QStringView line)
+{
+    QList<QStringView> fields;
+    const int n = int(line.size());
+    int start = 1;
+    while (start <= n) {
+        int p = posEx(u",", line, start);
+        if (p == 0) {
+            p = n + 1;
+        }
+        fields.append(line.mid(start - 1, p - start));
+        start = p + 1;
+    }
+    return fields;
+}
+
+QByteArray encodeDataFile(QByteArrayView bytes)
+{
+    const QByteArray b64 = QByteArray(bytes.data(), bytes.size()).toBase64();
+    // The break follows every 19th complete (three-byte) group; a padded last
+    // group that happens to fill a line gets none.
+    const qsizetype completeChars = bytes.size() / 3 * 4;
+    QByteArray out;
+    out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
+    for (qsizetype i = 0; i < b64.size(); i += 76) {
+        const qsizetype len = std::min<qsizetype>(76, b64.size() - i);
+        out.append(b64.constData() + i, len);
+        if (i + 76 <= completeChars) {
+            out.append("\r\n");
+        }
+    }
+    return out;
+}
+
+void encryptAndSaveFile(const QString &inputFile, const QString &outputFile)
+{
+    const QByteArray input = readFileExclusive(inputFile);
+    writeFileExclusive(outputFile, encodeDataFile(input));
+}
+
+void checkPathCharacters(const QString &text)
+{
+    if (text.contains(QChar(0))) {
+        raise(QStringLiteral("Illegal characters in path."));
+    }
+}
+
+void processCSVFiles(const QString &directory)
+{
+    checkPathCharacters(directory);
+    const QString outDir = directory.endsWith(QLatin1Char('/'))
+                               ? directory + QStringLiteral("Data")
+                               : directory + QStringLiteral("/Data");
+    if (!QFileInfo(directory).isDir()) {
+        return;
+    }
+    if (!QDir().mkpath(outDir)) {
+        return;
+    }
+    const QFileInfoList files = QDir(directory).entryInfoList(
+        {QStringLiteral("*.csv")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &fi : files) {
+        if (isFileInUse(fi.filePath())) {
+            continue;
+        }
+        QString name = fi.fileName();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0) {
+            name.truncate(dot);
+        }
+        try {
+            encryptAndSaveFile(fi.filePath(),
+                               outDir + QLatin1Char('/') + name + QStringLiteral(".dat"));
+        } catch (const std::exception &) {
+            // passed over silently, as the folder driver promises
+        }
+    }
+}
+
+bool isFileInUse(const QString &fileName)
+{
+    return !canOpenExclusive(fileName);
+}
+
+void debugDecryptedData(QByteArrayView data)
+{
+    QByteArray line = QStringLiteral("복호화된 데이터 (Hex): ").toUtf8();
+    static const char hex[] = "0123456789ABCDEF";
+    for (char c : data) {
+        const auto b = static_cast<unsigned char>(c);
+        line.append(hex[b >> 4]).append(hex[b & 15]).append(' ');
+    }
+    line.append('\n');
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace qv

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace qv
+{
+
+// The folder "Data" that holds the day's data files, in the three forms the
+// program names it:
+// - the receiver writes beside the program file: programDir() + "Data/";
+// - existence tests (and the deletion at close) use "./Data/" + name and "./Data";
+// - loads join the working folder with "Data/" + name.
+// The forms name the same folder when the program is started in its own folder.
+
+QString receiverDataFolder();                  // programDir() + "Data/"
+QString dataTestPath(const QString &fileName); // "./Data/" + fileName
+inline QString dataTestFolder()
+{
+    return QStringLiteral("./Data");
+}
+QString dataLoadPath(const QString &fileName); // <cwd>/Data/<fileName>
+
+} // namespace qv
