@@ -6,9 +6,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTimer>
+#include <algorithm>
 
-namespace qv {
+namespace qv
+{
 
 StringGridModel::StringGridModel(StringGrid &grid, QObject *parent)
     : QAbstractTableModel(parent), m_grid(grid), m_rows(grid.rowCount()), m_cols(grid.colCount())
@@ -90,9 +93,58 @@ private:
     StringGridView *m_view;
 };
 
+// The strip of a grid's fixed row: the column header of the view, whose
+// sections are the row-0 cells painted as the viewport paints a cell. Being the
+// header, it takes the columns' widths and horizontal scrolling with it and
+// lies above the viewport, so no scrolling row passes under it.
+class FixedRowHeader : public QHeaderView
+{
+public:
+    explicit FixedRowHeader(StringGridView *view) : QHeaderView(Qt::Horizontal, view), m_view(view)
+    {
+        setSectionsClickable(false);
+        setHighlightSections(false);
+        setSectionResizeMode(QHeaderView::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        return {QHeaderView::sizeHint().width(), m_view->verticalHeader()->defaultSectionSize()};
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (!rect.isValid()) {
+            return;
+        }
+        // The cell inside, the grid lines right and below, as the viewport
+        // draws the rows that scroll.
+        painter->save();
+        painter->setFont(m_view->font());
+        m_view->paintCell(*painter, logicalIndex, 0, rect.adjusted(0, 0, -1, -1), {});
+        painter->restore();
+        if (m_view->showGrid()) {
+            QStyleOptionViewItem option;
+            option.initFrom(m_view);
+            const int hint =
+                m_view->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, m_view);
+            painter->save();
+            painter->setPen(QColor::fromRgba(static_cast<QRgb>(hint)));
+            painter->drawLine(rect.topRight(), rect.bottomRight());
+            painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+            painter->restore();
+        }
+    }
+
+private:
+    StringGridView *m_view;
+};
+
 StringGridView::StringGridView(QWidget *parent, int colCount, int rowCount)
     : QTableView(parent), m_grid(colCount, rowCount), m_model(new StringGridModel(m_grid, this))
 {
+    setHorizontalHeader(new FixedRowHeader(this));
     setModel(m_model);
     setItemDelegate(new StringGridDelegate(this));
     horizontalHeader()->hide();
@@ -105,6 +157,14 @@ StringGridView::StringGridView(QWidget *parent, int colCount, int rowCount)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // Tab moves the focus on to the next control, as the windows' grids expect.
     setTabKeyNavigation(false);
+    // Columns that a load or reset adds get their sized widths again.
+    connect(m_model, &QAbstractItemModel::columnsInserted, this, [this] { applyColumnWidths(); });
+    // The fixed row is no part of the viewport: repaint it with the cells.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
+        if (m_fixedRows > 0) {
+            horizontalHeader()->viewport()->update();
+        }
+    });
 }
 
 void StringGridView::drawCellText(QPainter &painter, const QRect &rect, const QString &text,
@@ -149,7 +209,9 @@ void StringGridView::setCurrentCell(int col, int row)
 
 int StringGridView::topRow() const
 {
-    return verticalScrollBar()->value();
+    // The fixed rows are hidden from the scrolling part, whose scroll value
+    // counts the rows shown there.
+    return verticalScrollBar()->value() + m_fixedRows;
 }
 
 void StringGridView::setTopRow(int row)
@@ -157,7 +219,7 @@ void StringGridView::setTopRow(int row)
     m_model->refresh();
     // Rows added just now must be in the scroll range before it is moved.
     executeDelayedItemsLayout();
-    verticalScrollBar()->setValue(row);
+    verticalScrollBar()->setValue(std::max(0, row - m_fixedRows));
 }
 
 int StringGridView::visibleRowCount() const
@@ -177,6 +239,90 @@ void StringGridView::setDefaultRowHeight(int h)
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(h);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+void StringGridView::setColumnContents(const QList<ColumnContent> &columns, int stretchCol)
+{
+    m_columns = columns;
+    m_stretchCol = stretchCol;
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    applyColumnWidths();
+}
+
+void StringGridView::setBoldTitles(bool bold)
+{
+    m_boldTitles = bold;
+    applyColumnWidths();
+}
+
+QFont StringGridView::titleFont() const
+{
+    QFont f = font();
+    f.setBold(m_boldTitles);
+    return f;
+}
+
+int StringGridView::widthFor(const QFont &f) const
+{
+    QFont title = f;
+    title.setBold(m_boldTitles);
+    return columnsWidthFor(m_columns, f, title) + (width() - columnRoom());
+}
+
+int StringGridView::columnRoom() const
+{
+    int room = width() - 2 * frameWidth();
+    if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+        room -= verticalScrollBar()->sizeHint().width();
+    }
+    return room;
+}
+
+void StringGridView::applyColumnWidths()
+{
+    if (m_columns.isEmpty()) {
+        return;
+    }
+    QList<int> widths = columnWidthsFor(m_columns, font(), titleFont());
+    int slack = columnRoom();
+    for (int w : widths) {
+        slack -= w;
+    }
+    if (slack > 0) {
+        if (m_stretchCol >= 0 && m_stretchCol < widths.size()) {
+            widths[m_stretchCol] += slack;
+        } else {
+            const int n = int(widths.size());
+            for (int c = 0; c < n; ++c) {
+                widths[c] += slack / n + (c < slack % n ? 1 : 0);
+            }
+        }
+    }
+    const int shown = std::min(int(widths.size()), m_model->columnCount());
+    for (int c = 0; c < shown; ++c) {
+        horizontalHeader()->resizeSection(c, widths[c]);
+    }
+}
+
+void StringGridView::setFixedRows(int n)
+{
+    m_fixedRows = std::clamp(n, 0, 1);
+    setRowHidden(0, m_fixedRows > 0);
+    horizontalHeader()->setVisible(m_fixedRows > 0);
+}
+
+void StringGridView::changeEvent(QEvent *event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        applyColumnWidths();
+    }
+}
+
+void StringGridView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    applyColumnWidths();
 }
 
 void StringGridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "gridcolumns.h"
 #include "stringgrid.h"
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
-
 #include <functional>
 
-namespace qv {
+namespace qv
+{
 
 // State of a cell being drawn, as the draw handlers receive it.
 struct GridDrawState {
@@ -80,6 +81,30 @@ public:
     void setDefaultColWidth(int w);
     void setDefaultRowHeight(int h);
 
+    // Sizes columns from the font: the first columns.size() columns get the
+    // widths that show their contents whole, cells in the grid's font and row 0
+    // in titleFont(). The widths are kept as columns come and go and redone
+    // when the font or the grid's size changes. Room the columns leave goes to
+    // column stretchCol, or is spread over all of them when it is -1.
+    void setColumnContents(const QList<ColumnContent> &columns, int stretchCol = -1);
+    // Row 0 is drawn bold by the draw handler: size its texts so.
+    void setBoldTitles(bool bold);
+    QFont titleFont() const;
+    // The width the grid needs at font f to show the columns of
+    // setColumnContents whole: theirs, the frame's and the vertical scroll bar's.
+    int widthFor(const QFont &f) const;
+    // What the columns can use: the width less the frame and the vertical
+    // scroll bar, counted also while it is hidden so that rows coming later do
+    // not squeeze the columns.
+    int columnRoom() const;
+
+    // Rows 0 .. n-1 (n is 0 or 1) are fixed: drawn through the draw handler in
+    // a strip above the scrolling rows that never scrolls away, never
+    // selectable, and never covering a row that scrolls. topRow() and
+    // visibleRowCount() count the rows below them.
+    void setFixedRows(int n);
+    int fixedRows() const { return m_fixedRows; }
+
     // Paints cell (col, row) through the handler as the view would; lets tests
     // and tools render without a screen.
     void paintCell(QPainter &painter, int col, int row, const QRect &rect, GridDrawState state);
@@ -89,9 +114,13 @@ public:
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class StringGridDelegate;
+
+    void applyColumnWidths();
 
     StringGrid m_grid;
     StringGridModel *m_model;
@@ -99,6 +128,10 @@ private:
     SelectHandler m_select;
     std::function<void()> m_dblClick;
     bool m_reverting = false;
+    QList<ColumnContent> m_columns;
+    int m_stretchCol = -1;
+    bool m_boldTitles = false;
+    int m_fixedRows = 0;
 };
 
 } // namespace qv

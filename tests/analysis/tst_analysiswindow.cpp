@@ -1,6 +1,7 @@
 #include "analysis/mainwindow/Unit1.h"
 #include "analysis/onestock/uRealOneSel.h"
 #include "analysis/topten/uTopReal.h"
+#include "daygen.h"
 #include "download/uClient.h"
 #include "minutefiles/datafile.h"
 #include "platform/config.h"
@@ -10,11 +11,14 @@
 #include "platform/radiogroup.h"
 #include "testenv.h"
 
+#include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -82,6 +86,34 @@ void loadSource(qvtest::Sandbox &box, QDateTimeEdit *picker, QPushButton *set, Q
     load->click();
 }
 
+// The first cell of grid g whose text the member does not see whole: the
+// column's width must hold the text, drawn 2 pixels in, and the grid line (row
+// 0 in titleFont), and the column must lie wholly in the viewport. Empty when
+// every cell shows whole.
+QString firstCutCell(qv::StringGridView *g, const QFont &titleFont)
+{
+    const qv::StringGrid &grid = g->grid();
+    for (int c = 0; c < grid.colCount(); ++c) {
+        const int width = g->columnWidth(c);
+        if (g->columnViewportPosition(c) + width > g->viewport()->width()) {
+            return QStringLiteral("column %1 ends beyond the viewport").arg(c);
+        }
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            const QFontMetrics fm(r == 0 ? titleFont : g->font());
+            const QString &text = grid.cell(c, r);
+            if (2 + fm.horizontalAdvance(text) + 1 > width) {
+                return QStringLiteral("cell (%1, %2) \"%3\" needs %4 px of a column of %5")
+                    .arg(c)
+                    .arg(r)
+                    .arg(text)
+                    .arg(2 + fm.horizontalAdvance(text) + 1)
+                    .arg(width);
+            }
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 class AnalysisWindowTest : public QObject
@@ -108,6 +140,7 @@ private Q_SLOTS:
     void sellModeScrollsTheLast24RowsIntoView();
     void resetAllEmptiesTheNineGrids();
     void realButtonsAndDoubleClickOpenNewWindows();
+    void everyGridShowsARealisticDayWhole();
     void reportMemosLetNothingBeCopied_data();
     void reportMemosLetNothingBeCopied();
     void closingDeletesTheDataFilesAndEndsTheProgram_data();
@@ -430,6 +463,77 @@ void AnalysisWindowTest::realButtonsAndDoubleClickOpenNewWindows()
     w.sgTotalTargetDblClick(w.sgTotalTarget);
     QVERIFY(frmOneSel != newest);
     QCOMPARE(frmOneSel->edCode->text(), QStringLiteral("X"));
+}
+
+void AnalysisWindowTest::everyGridShowsARealisticDayWhole()
+{
+    // A generated day up to the clock's minute: about 2,700 stocks a file,
+    // names of 3 to 8 syllables.
+    qvtools::TradingDay(QDate::currentDate())
+        .writeFiles(m_box->dataDir(), QTime(9, 0), QTime(10, 5));
+    TfrmMain &w = *m_w;
+    frmMain = &w; // as the login leaves it; the top-10 window reads the table through it
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // 09:00 (the pickers' start) against 10:05 on both sides, then the total.
+    w.DateTimePicker2->setDateTime(qvtest::today(10, 5));
+    w.DateTimePicker4->setDateTime(qvtest::today(10, 5));
+    for (QPushButton *b : {w.Button15, w.Button4, w.Button17, w.Button5, w.Button21, w.Button11,
+                           w.Button23, w.Button13, w.Button10, w.Button14, w.Button19}) {
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QVERIFY(w.sgcp2->grid().rowCount() > 2000);
+    QVERIFY(w.sgTargetB2->grid().rowCount() > 100 && w.sgTargetS1->grid().rowCount() > 1);
+
+    // The top-10 window, built from the table.
+    QTest::mouseClick(w.Button26, Qt::LeftButton);
+    TfrmTopReal *top = frmTopReal;
+    QVERIFY(top && QTest::qWaitForWindowExposed(top));
+    top->cbCondi->setCurrentIndex(1);
+    QTest::mouseClick(top->Button1, Qt::LeftButton);
+    QTRY_COMPARE(top->sgBuy->grid().rowCount(), 11);
+
+    // A one-stock window for the table's first stock, searched by Enter.
+    qv::StringGridView *total = w.sgTotalTarget;
+    QCoreApplication::processEvents();
+    const QPoint firstRow = total->visualRect(total->model()->index(1, 0)).center();
+    QTest::mouseClick(total->viewport(), Qt::LeftButton, {}, firstRow);
+    QTest::mouseDClick(total->viewport(), Qt::LeftButton, {}, firstRow);
+    TfrmOneSel *one = frmOneSel;
+    QVERIFY(one && QTest::qWaitForWindowExposed(one));
+    QCOMPARE(one->edCode->text(), total->grid().cell(0, 1));
+    one->edCode->setFocus();
+    QTest::keyClick(one->edCode, Qt::Key_Return);
+    QCOMPARE(one->sgRealSel->grid().rowCount(), 67);
+
+    struct Shown {
+        const char *name;
+        qv::StringGridView *grid;
+        bool boldTitles;
+    };
+    const std::initializer_list<Shown> grids{{"sgcp1", w.sgcp1, false},
+                                             {"sgcp2", w.sgcp2, false},
+                                             {"sgcpM1", w.sgcpM1, false},
+                                             {"sgcpM2", w.sgcpM2, false},
+                                             {"sgTargetB1", w.sgTargetB1, false},
+                                             {"sgTargetB2", w.sgTargetB2, false},
+                                             {"sgTargetS1", w.sgTargetS1, false},
+                                             {"sgTargetS2", w.sgTargetS2, false},
+                                             {"sgTotalTarget", w.sgTotalTarget, false},
+                                             {"sgBuy", top->sgBuy, true},
+                                             {"sgSell", top->sgSell, true},
+                                             {"sgRealSel", one->sgRealSel, true}};
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+    for (const Shown &s : grids) {
+        QFont title = s.grid->font();
+        title.setBold(s.boldTitles);
+        const QString cut = firstCutCell(s.grid, title);
+        QVERIFY2(cut.isEmpty(), qPrintable(QLatin1String(s.name) + ": " + cut));
+        QVERIFY2(s.grid->isVisible(), s.name);
+        QVERIFY2(!s.grid->horizontalScrollBar()->isVisible(), s.name);
+    }
 }
 
 void AnalysisWindowTest::sellModeScrollsTheLast24RowsIntoView_data()

@@ -148,6 +148,23 @@ QStringList pairNames(const QStringList &keys)
     return out;
 }
 
+// Whether the member sees row r of g whole: inside the viewport and covered
+// by nothing, such as a title laid over it.
+bool shownWhole(const qv::StringGridView *g, int r)
+{
+    const QRect cell = g->visualRect(g->model()->index(r, 0));
+    if (cell.isEmpty() || !g->viewport()->rect().contains(cell)) {
+        return false;
+    }
+    QWidget *window = g->window();
+    for (const QPoint &p : {cell.topLeft(), cell.center(), cell.bottomRight()}) {
+        if (window->childAt(g->viewport()->mapTo(window, p)) != g->viewport()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class OneStockTest : public QObject
@@ -163,6 +180,7 @@ private Q_SLOTS:
     void liveViewFillsTheEmptyRowALateMinuteLeft();
     void searchAfterALiveWriteHandsOverToTheLiveView();
     void typingStopsTheLiveViewAndEnterSearches();
+    void titleRowStaysFixedAboveTheMinutes();
     void stockLineAndCellRules_data();
     void stockLineAndCellRules();
     void undecodableFileGivesItsSideNoValues();
@@ -190,7 +208,7 @@ void OneStockTest::createdWithItsControlsAndDefaults()
     QCOMPARE(w.sgRealSel->grid().cell(3, 0), QStringLiteral("총매수"));
     QCOMPARE(w.sgRealSel->grid().cell(0, 1), QString());
     w.show();
-    QCOMPARE(w.sgRealSel->visibleRowCount(), 15);
+    QCOMPARE(w.sgRealSel->visibleRowCount(), 14); // below the title row
     QCOMPARE(w.Timer2->interval(), 100);
     QVERIFY(w.Timer2->isActive());
     QCOMPARE(w.gOne, 0);
@@ -393,6 +411,63 @@ void OneStockTest::typingStopsTheLiveViewAndEnterSearches()
     rig.writeMinute(QTime(9, 2), 1, 1);
     rig.tick();
     QCOMPARE(rig.grid().rowCount(), 3);
+}
+
+void OneStockTest::titleRowStaysFixedAboveTheMinutes()
+{
+    // A search of 65 rows: the titles and 09:00 .. 10:03.
+    Rig rig(QTime(10, 3, 30));
+    rig.writeMinutes(QTime(9, 0), QTime(10, 3));
+    TfrmOneSel &w = *rig.w;
+    qv::StringGridView *g = w.sgRealSel;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(w.edCode, Qt::LeftButton);
+    w.edCode->selectAll();
+    QTest::keyClicks(w.edCode, kCode);
+    QTest::keyClick(w.edCode, Qt::Key_Return);
+    QCOMPARE(rig.grid().rowCount(), 65);
+    QCoreApplication::processEvents();
+
+    // The scroll rule: the title, then the last 14 rows, each whole.
+    QCOMPARE(w.TopRow(), 51);
+    for (int r = 51; r <= 64; ++r) {
+        QVERIFY2(shownWhole(g, r), qPrintable(QString::number(r)));
+    }
+    QVERIFY(!shownWhole(g, 50));
+    const QImage shot = g->grab().toImage();
+    const int inside = g->frameWidth() + 4;
+    QCOMPARE(shot.pixel(inside, inside), g->palette().button().color().rgb()); // the title
+
+    // Up from the first row in view brings the row above into view at once.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                      g->visualRect(g->model()->index(51, 1)).center());
+    QCOMPARE(g->currentRow(), 51);
+    QTest::keyClick(g, Qt::Key_Up);
+    QCOMPARE(g->currentRow(), 50);
+    QVERIFY(shownWhole(g, 50));
+    QCOMPARE(w.TopRow(), 50);
+
+    // Up to the first minute: the title row is no row to move to.
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(g, Qt::Key_Up);
+    }
+    QCOMPARE(g->currentRow(), 1);
+    QVERIFY(shownWhole(g, 1));
+    QCOMPARE(w.TopRow(), 1);
+
+    // Focus away and back keeps the row; the live view's next minute scrolls
+    // the title and the last 14 rows into view again.
+    w.edCode->setFocus();
+    g->setFocus();
+    QCOMPARE(g->currentRow(), 1);
+    rig.writeMinute(QTime(10, 4), 80, 90);
+    rig.at(QTime(10, 4, 10));
+    rig.tick();
+    QCOMPARE(rig.grid().rowCount(), 66);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.TopRow(), 52);
+    QVERIFY(shownWhole(g, 64) && shownWhole(g, 65) && !shownWhole(g, 51));
 }
 
 void OneStockTest::stockLineAndCellRules_data()

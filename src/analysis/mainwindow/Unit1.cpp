@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <array>
+#include <numeric>
 
 TfrmMain *frmMain = nullptr;
 
@@ -132,63 +134,59 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::createControls()
 {
-    // Buy half, then the sell half with the same layout kHalfHeight lower.
+    // Buy half, then the sell half with the same layout kHalfHeight lower;
+    // placeControls() gives the controls below the heading their places.
     Panel1 = heading(QStringLiteral("매수"), Qt::red, this, {8, 4, 100, 36});
     edStockCode = edit(QStringLiteral("000000"), this, {120, 10, 80, 24});
     edStockCode->setMaxLength(6);
     btnSearch = button(QStringLiteral("찾기"), this, {204, 8, 60, 28});
 
-    const auto half = [this](int dy, QDateTimeEdit *&picker1, QPushButton *&set1,
-                             QDateTimeEdit *&picker2, QPushButton *&set2, QLineEdit *&name1,
-                             QPushButton *&load1, QLineEdit *&name2, QPushButton *&load2,
-                             qv::StringGridView *&source1, qv::StringGridView *&source2,
-                             QPushButton *&compare, QLabel *&newLabel, const QString &newCaption,
-                             qv::StringGridView *&newGrid, QLabel *&addLabel,
-                             const QString &addCaption, qv::StringGridView *&addGrid) {
-        picker1 = picker(this, {8, dy + 46, 150, 24});
-        set1 = button(QStringLiteral("Set"), this, {162, dy + 44, 50, 28});
-        picker2 = picker(this, {292, dy + 46, 150, 24});
-        set2 = button(QStringLiteral("Set"), this, {446, dy + 44, 50, 28});
-        name1 = edit(QString(), this, {8, dy + 76, 190, 24});
-        load1 = button(QStringLiteral("소스1"), this, {202, dy + 74, 70, 28});
-        name2 = edit(QString(), this, {292, dy + 76, 190, 24});
-        load2 = button(QStringLiteral("소스2"), this, {486, dy + 74, 70, 28});
-        source1 = grid(4, this, {8, dy + 106, 280, 266});
-        source2 = grid(4, this, {292, dy + 106, 280, 266});
-        compare = button(QStringLiteral("비교"), this, {580, dy + 44, 70, 28});
-        newLabel = label(newCaption, this, {580, dy + 78, 200, 20});
-        newGrid = grid(3, this, {580, dy + 98, 226, 274});
-        addLabel = label(addCaption, this, {812, dy + 78, 200, 20});
-        addGrid = grid(5, this, {812, dy + 98, 276, 274});
+    const auto half = [this](QDateTimeEdit *&picker1, QPushButton *&set1, QDateTimeEdit *&picker2,
+                             QPushButton *&set2, QLineEdit *&name1, QPushButton *&load1,
+                             QLineEdit *&name2, QPushButton *&load2, qv::StringGridView *&source1,
+                             qv::StringGridView *&source2, QPushButton *&compare, QLabel *&newLabel,
+                             const QString &newCaption, qv::StringGridView *&newGrid,
+                             QLabel *&addLabel, const QString &addCaption,
+                             qv::StringGridView *&addGrid) {
+        picker1 = picker(this, {});
+        set1 = button(QStringLiteral("Set"), this, {});
+        picker2 = picker(this, {});
+        set2 = button(QStringLiteral("Set"), this, {});
+        name1 = edit(QString(), this, {});
+        load1 = button(QStringLiteral("소스1"), this, {});
+        name2 = edit(QString(), this, {});
+        load2 = button(QStringLiteral("소스2"), this, {});
+        source1 = grid(4, this, {});
+        source2 = grid(4, this, {});
+        compare = button(QStringLiteral("비교"), this, {});
+        newLabel = label(newCaption, this, {});
+        newGrid = grid(3, this, {});
+        addLabel = label(addCaption, this, {});
+        addGrid = grid(5, this, {});
     };
-    half(0, DateTimePicker1, Button15, DateTimePicker2, Button17, edcp1, Button4, edcp2, Button5,
+    half(DateTimePicker1, Button15, DateTimePicker2, Button17, edcp1, Button4, edcp2, Button5,
          sgcp1, sgcp2, Button10, Label2, QStringLiteral("매수신규"), sgTargetB1, Label4,
          QStringLiteral("매수추가"), sgTargetB2);
     Panel2 = heading(QStringLiteral("매도"), Qt::blue, this, {8, kHalfHeight + 4, 100, 36});
-    half(kHalfHeight, DateTimePicker3, Button21, DateTimePicker4, Button23, edcpM1, Button11,
-         edcpM2, Button13, sgcpM1, sgcpM2, Button14, Label18, QStringLiteral("매도신규"),
-         sgTargetS1, Label19, QStringLiteral("매도추가"), sgTargetS2);
+    half(DateTimePicker3, Button21, DateTimePicker4, Button23, edcpM1, Button11, edcpM2, Button13,
+         sgcpM1, sgcpM2, Button14, Label18, QStringLiteral("매도신규"), sgTargetS1, Label19,
+         QStringLiteral("매도추가"), sgTargetS2);
 
     // The right column.
     rgReal = new qv::RadioGroup(QStringLiteral(" 실시간 적용여부 "),
                                 {QStringLiteral("수동"), QStringLiteral("자동")}, this);
-    rgReal->setGeometry(1096, 4, 136, 72);
     rgReal->setItemIndex(0);
     rgBS = new qv::RadioGroup(QStringLiteral("정렬"),
                               {QStringLiteral("매수"), QStringLiteral("매도")}, this);
-    rgBS->setGeometry(1236, 4, 134, 72);
     rgBS->setItemIndex(0);
-    Button25 = button(QStringLiteral("전체리셋"), this, {1096, 80, 90, 28});
-    Button24 = button(QStringLiteral("One Real"), this, {1188, 80, 90, 28});
-    Button26 = button(QStringLiteral("Top Real"), this, {1280, 80, 90, 28});
-    Button19 = button(QStringLiteral("결과"), this, {1096, 112, 274, 28});
-    // Tall enough for exactly 24 rows: the sell-mode scroll shows the last 24.
-    sgTotalTarget = grid(5, this, {1096, 144, 274, 100});
-    sgTotalTarget->setDefaultColWidth(50);
+    Button25 = button(QStringLiteral("전체리셋"), this, {});
+    Button24 = button(QStringLiteral("One Real"), this, {});
+    Button26 = button(QStringLiteral("Top Real"), this, {});
+    Button19 = button(QStringLiteral("결과"), this, {});
+    sgTotalTarget = grid(5, this, {});
     sgTotalTarget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sgTotalTarget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    sgTotalTarget->setFixedHeight(qv::kTotalTableVisibleRows * kRowHeight +
-                                  2 * sgTotalTarget->frameWidth());
+    placeControls();
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
@@ -209,6 +207,112 @@ void TfrmMain::createControls()
         m->installEventFilter(this);
         m->viewport()->installEventFilter(this);
     }
+}
+
+void TfrmMain::placeControls()
+{
+    // What the grids hold: times, six-digit codes, names of up to 8 Hangul
+    // syllables, counts of up to 10 digits, and their titles.
+    const qv::ColumnContent code{6, {}, 0, {}, QStringLiteral("종목코드")};
+    const qv::ColumnContent name{0, {}, 8, {}, QStringLiteral("종목명")};
+    const auto count = [](const QString &title, const QString &prefix = QString()) {
+        return qv::ColumnContent{10, prefix, 0, {}, title};
+    };
+    // The source grids' titles are the data file's title line.
+    const QList<qv::ColumnContent> source{
+        {4, {}, 0, {}, QStringLiteral("시간")}, code, name, count(QStringLiteral("건수"))};
+    // A new stock's count is written after a blank.
+    const QList<qv::ColumnContent> added{code, name, count(QStringLiteral("Occurrences"), " ")};
+    const QList<qv::ColumnContent> increased{code, name, count(QStringLiteral("Old")),
+                                             count(QStringLiteral("New")),
+                                             count(QStringLiteral("증감"), "-")};
+    const QList<qv::ColumnContent> total{code, name, count(QStringLiteral("총매수")),
+                                         count(QStringLiteral("총매도")),
+                                         count(QStringLiteral("매수합"), "-")};
+    for (qv::StringGridView *g : {sgcp1, sgcp2, sgcpM1, sgcpM2, sgTargetB1, sgTargetB2, sgTargetS1,
+                                  sgTargetS2, sgTotalTarget}) {
+        g->ensurePolished();
+    }
+    for (qv::StringGridView *g : {sgcp1, sgcp2, sgcpM1, sgcpM2}) {
+        g->setColumnContents(source, 2);
+    }
+    for (qv::StringGridView *g : {sgTargetB1, sgTargetS1}) {
+        g->setColumnContents(added, 1);
+    }
+    for (qv::StringGridView *g : {sgTargetB2, sgTargetS2}) {
+        g->setColumnContents(increased, 1);
+    }
+    sgTotalTarget->setColumnContents(total, 1);
+
+    // One row of five grids across the window: the two sources, the two
+    // comparison grids and the total table. They share one font, the default
+    // when it fits, else the largest smaller one that does; the room left over
+    // widens the five alike.
+    const std::array<qv::StringGridView *, 5> across{sgcp1, sgcp2, sgTargetB1, sgTargetB2,
+                                                     sgTotalTarget};
+    constexpr int kLeft = 8, kRight = 5;
+    constexpr std::array<int, 4> kGaps{4, 8, 6, 8};
+    const int room = kClientWidth - kLeft - kRight - std::accumulate(kGaps.begin(), kGaps.end(), 0);
+    const auto needed = [&](const QFont &f) {
+        int sum = 0;
+        for (qv::StringGridView *g : across) {
+            sum += g->widthFor(f);
+        }
+        return sum;
+    };
+    const QFont font =
+        qv::largestFittingFont(sgcp1->font(), [&](const QFont &f) { return needed(f) <= room; });
+    for (qv::StringGridView *g : {sgcp1, sgcp2, sgcpM1, sgcpM2, sgTargetB1, sgTargetB2, sgTargetS1,
+                                  sgTargetS2, sgTotalTarget}) {
+        g->setFont(font);
+    }
+    const int slack = std::max(0, room - needed(font));
+    std::array<int, 5> x{}, w{};
+    for (int i = 0, at = kLeft; i < 5; ++i) {
+        w[i] = across[i]->widthFor(font) + slack / 5 + (i < slack % 5 ? 1 : 0);
+        x[i] = at;
+        at += w[i] + (i < 4 ? kGaps[i] : 0);
+    }
+
+    const auto half = [&](int dy, QDateTimeEdit *picker1, QPushButton *set1, QDateTimeEdit *picker2,
+                          QPushButton *set2, QLineEdit *name1, QPushButton *load1, QLineEdit *name2,
+                          QPushButton *load2, qv::StringGridView *source1,
+                          qv::StringGridView *source2, QPushButton *compare, QLabel *newLabel,
+                          qv::StringGridView *newGrid, QLabel *addLabel,
+                          qv::StringGridView *addGrid) {
+        picker1->setGeometry(x[0], dy + 46, 150, 24);
+        set1->setGeometry(x[0] + 154, dy + 44, 50, 28);
+        picker2->setGeometry(x[1], dy + 46, 150, 24);
+        set2->setGeometry(x[1] + 154, dy + 44, 50, 28);
+        name1->setGeometry(x[0], dy + 76, w[0] - 78, 24);
+        load1->setGeometry(x[0] + w[0] - 74, dy + 74, 70, 28);
+        name2->setGeometry(x[1], dy + 76, w[1] - 78, 24);
+        load2->setGeometry(x[1] + w[1] - 74, dy + 74, 70, 28);
+        source1->setGeometry(x[0], dy + 106, w[0], 266);
+        source2->setGeometry(x[1], dy + 106, w[1], 266);
+        compare->setGeometry(x[2], dy + 44, 70, 28);
+        newLabel->setGeometry(x[2], dy + 78, 200, 20);
+        newGrid->setGeometry(x[2], dy + 98, w[2], 274);
+        addLabel->setGeometry(x[3], dy + 78, 200, 20);
+        addGrid->setGeometry(x[3], dy + 98, w[3], 274);
+    };
+    half(0, DateTimePicker1, Button15, DateTimePicker2, Button17, edcp1, Button4, edcp2, Button5,
+         sgcp1, sgcp2, Button10, Label2, sgTargetB1, Label4, sgTargetB2);
+    half(kHalfHeight, DateTimePicker3, Button21, DateTimePicker4, Button23, edcpM1, Button11,
+         edcpM2, Button13, sgcpM1, sgcpM2, Button14, Label18, sgTargetS1, Label19, sgTargetS2);
+
+    // The right column takes the total table's width.
+    const int rx = x[4], rw = w[4];
+    rgReal->setGeometry(rx, 4, (rw - 4) / 2, 72);
+    rgBS->setGeometry(rx + (rw - 4) / 2 + 4, 4, rw - (rw - 4) / 2 - 4, 72);
+    const int bw = (rw - 4) / 3;
+    Button25->setGeometry(rx, 80, bw, 28);
+    Button24->setGeometry(rx + bw + 2, 80, bw, 28);
+    Button26->setGeometry(rx + rw - bw, 80, bw, 28);
+    Button19->setGeometry(rx, 112, rw, 28);
+    // Tall enough for exactly 24 rows: the sell-mode scroll shows the last 24.
+    sgTotalTarget->setGeometry(
+        rx, 144, rw, qv::kTotalTableVisibleRows * kRowHeight + 2 * sgTotalTarget->frameWidth());
 }
 
 void TfrmMain::connectHandlers()

@@ -221,6 +221,9 @@ protected:
 
 private:
     void createControls();
+    // Sizes the grids' columns for what they hold and places the controls
+    // around them.
+    void placeControls();
     void connectHandlers();
     void setFileName(QDateTimeEdit *picker, const QString &format, QLineEdit *edit,
                      QObject *Sender);

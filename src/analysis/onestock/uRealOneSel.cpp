@@ -13,12 +13,10 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QTableView>
 #include <QTimer>
 
 TfrmOneSel *frmOneSel = nullptr;
@@ -107,12 +105,25 @@ void TfrmOneSel::createControls()
 
     sgRealSel = new qv::StringGridView(this, 4, 2);
     sgRealSel->setDefaultRowHeight(kRowHeight);
-    sgRealSel->setDefaultColWidth(92);
+    // The title row is a fixed row: it stays in view above the minutes, which
+    // scroll below it and never under it.
+    sgRealSel->setFixedRows(1);
     // Four columns and a vertical scroll bar across, 15 rows down.
     sgRealSel->ensurePolished();
     const int frame = 2 * sgRealSel->frameWidth();
     sgRealSel->setGeometry(10, 44, 4 * 92 + frame + 24, kShownRows * kRowHeight + frame);
-    makeTitleRow();
+    // The time, the two counts and their difference, under titles drawn bold.
+    const auto count = [](const QString &title, const QString &prefix = QString()) {
+        return qv::ColumnContent{10, prefix, 0, {}, title};
+    };
+    sgRealSel->setBoldTitles(true);
+    sgRealSel->setColumnContents({{0, {}, 0, QStringLiteral("00 : 00"), QStringLiteral("시간")},
+                                  count(QStringLiteral("매수")),
+                                  count(QStringLiteral("매도")),
+                                  count(QStringLiteral("총매수"), QStringLiteral("-"))});
+    sgRealSel->setFont(qv::largestFittingFont(sgRealSel->font(), [this](const QFont &f) {
+        return sgRealSel->widthFor(f) <= sgRealSel->width();
+    }));
 
     Timer2 = new QTimer(this);
     Timer2->setInterval(100);
@@ -129,52 +140,9 @@ void TfrmOneSel::createControls()
     Edit1->hide();
 }
 
-void TfrmOneSel::makeTitleRow()
-{
-    // The title row stays in view: a one-row view of the same cells lies over
-    // the grid's first visible row, which scrolling thus hides under it.
-    m_titleRow = new QTableView(sgRealSel);
-    m_titleRow->setModel(sgRealSel->model());
-    m_titleRow->setItemDelegate(sgRealSel->itemDelegate());
-    m_titleRow->horizontalHeader()->hide();
-    m_titleRow->verticalHeader()->hide();
-    m_titleRow->horizontalHeader()->setMinimumSectionSize(1);
-    m_titleRow->horizontalHeader()->setDefaultSectionSize(
-        sgRealSel->horizontalHeader()->defaultSectionSize());
-    m_titleRow->verticalHeader()->setMinimumSectionSize(1);
-    m_titleRow->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    m_titleRow->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_titleRow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_titleRow->setFrameShape(QFrame::NoFrame);
-    m_titleRow->setSelectionMode(QAbstractItemView::NoSelection);
-    m_titleRow->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_titleRow->setFocusPolicy(Qt::NoFocus);
-    m_titleRow->setShowGrid(sgRealSel->showGrid());
-    placeTitleRow();
-    m_titleRow->raise();
-    sgRealSel->viewport()->installEventFilter(this);
-    connect(sgRealSel->horizontalHeader(), &QHeaderView::sectionResized, m_titleRow,
-            [this](int col, int, int size) { m_titleRow->setColumnWidth(col, size); });
-}
-
-void TfrmOneSel::placeTitleRow()
-{
-    const QRect port = sgRealSel->viewport()->geometry();
-    m_titleRow->setGeometry(port.x(), port.y(), port.width(), kRowHeight);
-}
-
-bool TfrmOneSel::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == sgRealSel->viewport() && event->type() == QEvent::Resize) {
-        placeTitleRow();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 int TfrmOneSel::TopRow() const
 {
-    // The grid's first visible row lies under the title row.
-    return sgRealSel->topRow() + 1;
+    return sgRealSel->topRow();
 }
 
 void TfrmOneSel::connectHandlers()
@@ -324,7 +292,7 @@ void TfrmOneSel::applyScrollRule()
 {
     const int top = qv::oneStockTopRow(sgRealSel->grid().rowCount());
     if (top >= 0) {
-        sgRealSel->setTopRow(top - 1); // the row under the title row
+        sgRealSel->setTopRow(top);
     }
 }
 

@@ -11,7 +11,6 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableView;
 class QTimer;
 
 namespace qv
@@ -84,12 +83,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
-    void makeTitleRow();
-    void placeTitleRow();
     void connectHandlers();
     // mmDate := keys; then each missing file of them is requested, in order.
     void setKeyList(const QStringList &keys, QObject *Sender);
@@ -103,7 +99,6 @@ private:
     // Memo1's content, kept whole while a search loads file after file; Memo1
     // gets its lines when the loading ends (syncMemo).
     qv::DecodedFileMemo m_decoded;
-    QTableView *m_titleRow = nullptr;
     bool m_deferMemo = false;
     // The files of the running search, scanned ahead for m_prefetchCode.
     QHash<QString, qv::FileScan> m_prefetch;

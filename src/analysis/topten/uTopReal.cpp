@@ -44,7 +44,21 @@ qv::StringGridView *list(QWidget *parent, const QRect &geometry)
     auto *g = new qv::StringGridView(parent, 5, 1);
     g->setGeometry(geometry);
     g->setDefaultRowHeight(22);
-    g->setDefaultColWidth(84);
+    g->ensurePolished();
+    // The total table's columns: code, name, total buy, total sell and their
+    // difference, under titles drawn bold; the name takes the room left.
+    const auto count = [](const QString &title, const QString &prefix = QString()) {
+        return qv::ColumnContent{10, prefix, 0, {}, title};
+    };
+    g->setBoldTitles(true);
+    g->setColumnContents({{6, {}, 0, {}, QStringLiteral("종목코드")},
+                          {0, {}, 8, {}, QStringLiteral("종목명")},
+                          count(QStringLiteral("총매수")),
+                          count(QStringLiteral("총매도")),
+                          count(QStringLiteral("매수합"), QStringLiteral("-"))},
+                         1);
+    g->setFont(qv::largestFittingFont(
+        g->font(), [g](const QFont &f) { return g->widthFor(f) <= g->width(); }));
     return g;
 }
 
