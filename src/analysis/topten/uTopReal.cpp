@@ -44,6 +44,8 @@ qv::StringGridView *list(QWidget *parent, const QRect &geometry)
     auto *g = new qv::StringGridView(parent, 5, 1);
     g->setGeometry(geometry);
     g->setDefaultRowHeight(22);
+    // The title row and ten stocks always fit: no scroll bar takes room.
+    g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->ensurePolished();
     // The total table's columns: code, name, total buy, total sell and their
     // difference, under titles drawn bold; the name takes the room left.
