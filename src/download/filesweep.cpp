@@ -1,11 +1,11 @@
 #include "filesweep.h"
 
+#include "minutefiles/datafolder.h"
 #include "platform/errors.h"
 #include "platform/exclusivefile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 #include <fcntl.h>
@@ -67,7 +67,8 @@ void deleteAllFilesInDirectory(const QString &folder,
         const QString path = folder.endsWith(QLatin1Char('/'))
                                  ? QString(folder + name)
                                  : QString(folder + QLatin1Char('/') + name);
-        if (!QFileInfo::exists(path)) {
+        // A link is never followed: neither its target's lock nor its mode is touched.
+        if (!isDataFile(path)) {
             continue;
         }
         try {

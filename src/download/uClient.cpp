@@ -1,5 +1,6 @@
 #include "uClient.h"
 
+#include "incomingfile.h"
 #include "minutefiles/datafolder.h"
 #include "platform/config.h"
 #include "platform/environment.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -163,6 +163,16 @@ void TfrmReceive::skipBytes(qint64 n)
     }
 }
 
+void TfrmReceive::reportStoreFailure(const QString &text)
+{
+    // The scheduler asks for a missing file ten times a second, and every reply
+    // fails alike while the disk is full or the folder cannot be made.
+    if (!m_storeFailureShown) {
+        m_storeFailureShown = true;
+        qv::showMessage(text);
+    }
+}
+
 void TfrmReceive::ReceiveFile()
 {
     // Only reads raise inside this block. After a failed read the stream is out
@@ -196,39 +206,31 @@ void TfrmReceive::ReceiveFile()
         }
 
         const QString folder = qv::receiverDataFolder();
-        if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        const qv::StoreFolder dir(folder);
+        if (!dir.isOpen()) {
             IdTCPClient1.readExact(sizeField, wire::kSizeFieldSize);
             skipBytes(wire::decodeSize(QByteArrayView(sizeField, wire::kSizeFieldSize)));
-            qv::showMessage(QStringLiteral("Failed to create directory: ") + folder);
+            reportStoreFailure(QStringLiteral("Failed to create directory: ") + folder);
             return;
         }
 
         IdTCPClient1.readExact(sizeField, wire::kSizeFieldSize);
         qint64 remaining = wire::decodeSize(QByteArrayView(sizeField, wire::kSizeFieldSize));
 
-        // The content goes to a temporary file beside the final one and takes
-        // the final name only when complete, so a file under its final name is
-        // always whole; on any failure the temporary file is removed.
-        QSaveFile file(folder + name);
-        QString fileError;
-        if (!file.open(QIODevice::WriteOnly)) {
-            fileError = file.errorString();
-        }
+        // The file takes its final name only when every byte is written; after
+        // a failure the rest of the content is still read, to stay in step.
+        qv::IncomingFile file(dir, name);
         QByteArray buffer(wire::kChunkSize, Qt::Uninitialized);
         while (remaining > 0) {
             const qsizetype chunk = qsizetype(qMin<qint64>(remaining, wire::kChunkSize));
             IdTCPClient1.readExact(buffer.data(), chunk);
-            if (fileError.isEmpty() && file.write(buffer.constData(), chunk) != chunk) {
-                fileError = file.errorString();
-                file.cancelWriting();
-            }
+            file.write(buffer.constData(), chunk);
             remaining -= chunk;
         }
-        if (fileError.isEmpty() && !file.commit()) {
-            fileError = file.errorString();
-        }
-        if (!fileError.isEmpty() && IdTCPClient1.connected()) {
-            qv::showMessage(QStringLiteral("Error receiving file: ") + fileError);
+        if (file.commit()) {
+            m_storeFailureShown = false;
+        } else if (IdTCPClient1.connected()) {
+            reportStoreFailure(QStringLiteral("Error receiving file: ") + file.errorString());
         }
     } catch (const std::exception &e) {
         const bool open = IdTCPClient1.connected();

@@ -52,6 +52,9 @@ private:
     // Reads and drops n bytes, so the stream stays in step after a reply whose
     // content is not stored.
     void skipBytes(qint64 n);
+    // Shows a failure to store a reply, once until a file has been stored again.
+    void reportStoreFailure(const QString &text);
+    bool m_storeFailureShown = false;
 
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_taskRunning{false};

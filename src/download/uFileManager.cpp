@@ -8,7 +8,6 @@
 #include "platform/qtmessagesink.h"
 #include "uClient.h"
 
-#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,7 +20,7 @@ namespace
 
 bool dataFileExists(const QString &name)
 {
-    return QFileInfo::exists(qv::dataTestPath(name));
+    return qv::isDataFile(qv::dataTestPath(name));
 }
 
 // Requests each file of key's pair that the data folder lacks, buy side first.

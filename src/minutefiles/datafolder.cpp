@@ -3,6 +3,8 @@
 #include "platform/environment.h"
 
 #include <QDir>
+#include <QFile>
+#include <sys/stat.h>
 
 namespace qv
 {
@@ -24,6 +26,12 @@ QString dataLoadPath(const QString &fileName)
         dir += QLatin1Char('/');
     }
     return dir + QStringLiteral("Data/") + fileName;
+}
+
+bool isDataFile(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace qv

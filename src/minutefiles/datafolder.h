@@ -20,4 +20,10 @@ inline QString dataTestFolder()
 }
 QString dataLoadPath(const QString &fileName); // <cwd>/Data/<fileName>
 
+// True only when path names a regular file itself: a folder, a symbolic link
+// (whatever it leads to) or anything else under a data file's name counts as
+// missing, for the requesters and the loads alike. The receiver stores a file
+// by replacing the name itself, so a requested file replaces such an entry.
+bool isDataFile(const QString &path);
+
 } // namespace qv

@@ -13,7 +13,41 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
+#include <csignal>
+#include <dlfcn.h>
 #include <memory>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+// Every disk sync the process makes is counted here on its way to the C
+// library, Qt's included.
+namespace
+{
+std::atomic<int> diskSyncs{0};
+
+template<typename F> F nextSymbol(const char *name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    ++diskSyncs;
+    static const auto real = nextSymbol<int (*)(int)>("fsync");
+    return real(fd);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    ++diskSyncs;
+    static const auto real = nextSymbol<int (*)(int)>("fdatasync");
+    return real(fd);
+}
 
 namespace wire = qv::wire;
 using qvtest::LoopbackPeer;
@@ -84,6 +118,90 @@ struct Rig {
     }
 };
 
+bool isSymLink(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool isRegularFile(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A folder that fills up: a tmpfs of 256 KiB mounted there for the test's
+// lifetime (as root), or where mounting is not allowed, a file size limit of
+// 256 KiB on the process with SIGXFSZ ignored, so a write beyond it fails.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString &dir) : m_dir(QFile::encodeName(dir))
+    {
+        QDir().mkpath(dir);
+        if (::mount("tmpfs", m_dir.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") == 0) {
+            m_mounted = true;
+            struct statvfs vfs;
+            ::statvfs(m_dir.constData(), &vfs);
+            m_room = qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+            m_reason = qt_error_string(ENOSPC);
+            return;
+        }
+        ::getrlimit(RLIMIT_FSIZE, &m_oldLimit);
+        const rlimit limit{rlim_t(256 * 1024), m_oldLimit.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        m_room = 256 * 1024;
+        m_reason = qt_error_string(EFBIG);
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted) {
+            ::umount2(m_dir.constData(), MNT_DETACH);
+        } else {
+            ::setrlimit(RLIMIT_FSIZE, &m_oldLimit);
+            std::signal(SIGXFSZ, m_oldHandler);
+        }
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    qint64 room() const { return m_room; }      // the most one file can hold
+    QString reason() const { return m_reason; } // the system's text for a full disk
+
+private:
+    QByteArray m_dir;
+    bool m_mounted = false;
+    qint64 m_room = 0;
+    QString m_reason;
+    rlimit m_oldLimit{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+};
+
+// Stands for the member closing a message box: on the first one it points
+// the program folder at `next`, so what follows fails only for its own reasons.
+class SwitchingSink : public qv::MessageSink
+{
+public:
+    explicit SwitchingSink(const QString &next) : m_next(next), m_previous(qv::setMessageSink(this))
+    {
+    }
+    ~SwitchingSink() override { qv::setMessageSink(m_previous); }
+    void show(qv::MessageKind kind, const QString &text) override
+    {
+        if (!m_next.isEmpty()) {
+            qv::setProgramDir(m_next);
+            m_next.clear();
+        }
+        m_previous->show(kind, text);
+    }
+
+private:
+    QString m_next;
+    qv::MessageSink *m_previous;
+};
+
 } // namespace
 
 class ReceiverTest : public QObject
@@ -103,6 +221,12 @@ private Q_SLOTS:
     void storeFailureDrainsTheReplyAndReports_data();
     void storeFailureDrainsTheReplyAndReports();
     void transferCutMidContentLeavesNoFile();
+    void fullDiskLeavesNoCutFileAndReports_data();
+    void fullDiskLeavesNoCutFileAndReports();
+    void storingNeverWritesThroughALink_data();
+    void storingNeverWritesThroughALink();
+    void storeFailuresAreShownOnceUntilAFileIsStored();
+    void storingWaitsOnNoDiskSync();
     void stalledReplyTimesOutReportsOnceAndCloses();
     void unknownTagClosesConnectionQuietly();
     void peerCloseEndsTaskQuietlyAndLaterRequestsReportOnce();
@@ -336,6 +460,128 @@ void ReceiverTest::transferCutMidContentLeavesNoFile()
     QVERIFY(!QFile::exists(rig.dataPath(name)));
     QCOMPARE(dataFolderEntries(rig.sandbox.dataDir()), QStringList()); // no temporary file either
     QVERIFY(rig.messages.entries().isEmpty()); // the connection is gone: nothing is shown
+}
+
+void ReceiverTest::fullDiskLeavesNoCutFileAndReports_data()
+{
+    QTest::addColumn<qint64>("beyond"); // bytes more than the disk can take
+    // Writes that are held back and fail only when the file is closed are
+    // caught too: the last byte is the one that does not fit.
+    QTest::newRow("one byte too many") << qint64(1);
+    QTest::newRow("several chunks too many") << qint64(3 * 4096 + 100);
+}
+
+void ReceiverTest::fullDiskLeavesNoCutFileAndReports()
+{
+    QFETCH(qint64, beyond);
+    Rig rig;
+    const QString program = rig.sandbox.filePath(QStringLiteral("disk"));
+    SmallDisk disk(program);
+    qInfo("data folder on %s", disk.mounted() ? "a 256 KiB tmpfs" : "a 256 KiB file size limit");
+    qv::setProgramDir(program);
+    const QString data = program + QStringLiteral("/Data/");
+    const QString name = QStringLiteral("B20250305_0919.dat");
+    const QByteArray after(3000, 'a');
+
+    rig.peer.send(wire::fileReply(name, QByteArray(disk.room() + beyond, 'c')) +
+                  wire::fileReply(QStringLiteral("after.dat"), after));
+    QVERIFY(rig.settle());
+    QVERIFY(!QFileInfo::exists(data + name));
+    QCOMPARE(qvtest::readFile(data + QStringLiteral("after.dat")), after);       // still in step
+    QCOMPARE(dataFolderEntries(data), QStringList{QStringLiteral("after.dat")}); // no temporary
+    QCOMPARE(rig.messages.messages(),
+             QStringList{QStringLiteral("Error receiving file: ") + disk.reason()});
+    QVERIFY(!rig.peer.clientClosed());
+}
+
+void ReceiverTest::storingNeverWritesThroughALink_data()
+{
+    QTest::addColumn<QString>("link");   // the link made, relative to the sandbox
+    QTest::addColumn<QString>("target"); // where it leads, relative to the sandbox
+    QTest::addColumn<bool>("stored");    // else the folder is refused
+    QTest::newRow("data file is a link to a file outside")
+        << QStringLiteral("Data/B20250305_0920.dat") << QStringLiteral("outside/kept.dat") << true;
+    QTest::newRow("data file is a link to a missing file outside")
+        << QStringLiteral("Data/B20250305_0920.dat") << QStringLiteral("outside/none.dat") << true;
+    QTest::newRow("data folder is a link to a folder outside")
+        << QStringLiteral("Data") << QStringLiteral("outside") << false;
+    QTest::newRow("data folder is a link to a missing folder outside")
+        << QStringLiteral("Data") << QStringLiteral("outside/none") << false;
+}
+
+void ReceiverTest::storingNeverWritesThroughALink()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(bool, stored);
+    Rig rig;
+    const QString name = QStringLiteral("B20250305_0920.dat");
+    const QString outside = rig.sandbox.filePath(QStringLiteral("outside"));
+    qvtest::writeFile(outside + QStringLiteral("/kept.dat"), "kept outside");
+    QDir().mkpath(rig.sandbox.dataDir());
+    if (link == QStringLiteral("Data")) {
+        QVERIFY(QDir(rig.sandbox.dataDir()).removeRecursively());
+    }
+    QVERIFY(QFile::link(rig.sandbox.filePath(target), rig.sandbox.filePath(link)));
+    const QStringList outsideBefore = dataFolderEntries(outside);
+
+    rig.peer.send(wire::fileReply(name, "served"));
+    if (stored) {
+        QVERIFY(rig.settle());
+        QVERIFY(isRegularFile(rig.dataPath(name))); // the link itself was replaced
+        QCOMPARE(qvtest::readFile(rig.dataPath(name)), QByteArray("served"));
+        QVERIFY(rig.messages.entries().isEmpty());
+    } else {
+        QTRY_COMPARE(
+            rig.messages.messages(),
+            QStringList{QStringLiteral("Failed to create directory: ") + qv::receiverDataFolder()});
+        QVERIFY(isSymLink(rig.sandbox.dataDir()));
+    }
+    QCOMPARE(qvtest::readFile(outside + QStringLiteral("/kept.dat")), QByteArray("kept outside"));
+    QCOMPARE(dataFolderEntries(outside), outsideBefore);
+    QVERIFY(!QFileInfo::exists(rig.sandbox.filePath(QStringLiteral("outside/none.dat"))));
+    QVERIFY(!QFileInfo::exists(rig.sandbox.filePath(QStringLiteral("outside/none"))));
+    QVERIFY(!rig.peer.clientClosed());
+}
+
+void ReceiverTest::storeFailuresAreShownOnceUntilAFileIsStored()
+{
+    Rig rig;
+    // The first reply finds a program folder where "Data" cannot be made; the
+    // box it shows points the program back at the sandbox, whose data folder
+    // has folders under the names of the replies that must fail.
+    const QString blocked = rig.sandbox.filePath(QStringLiteral("blocked/"));
+    qvtest::writeFile(blocked + QStringLiteral("Data"), "a file where the folder should be");
+    qv::setProgramDir(blocked);
+    SwitchingSink sink(rig.sandbox.path());
+    for (const char *name : {"f2.dat", "f3.dat", "f5.dat", "f6.dat"}) {
+        QDir().mkpath(rig.dataPath(QLatin1String(name)));
+    }
+    QByteArray replies;
+    for (const char *name : {"f1.dat", "f2.dat", "f3.dat", "good.dat", "f5.dat", "f6.dat"}) {
+        replies += wire::fileReply(QLatin1String(name), QByteArray(5000, 'z'));
+    }
+    rig.peer.send(replies);
+    QTRY_VERIFY(!rig.messages.entries().isEmpty()); // the program folder is the sandbox again
+    QVERIFY(rig.settle());
+    QCOMPARE(rig.messages.messages(),
+             (QStringList{QStringLiteral("Failed to create directory: ") + blocked +
+                              QStringLiteral("Data/"),
+                          QStringLiteral("Error receiving file: Is a directory")}));
+    QCOMPARE(qvtest::readFile(rig.dataPath(QStringLiteral("good.dat"))), QByteArray(5000, 'z'));
+}
+
+void ReceiverTest::storingWaitsOnNoDiskSync()
+{
+    Rig rig;
+    qvtest::writeFile(rig.dataPath(QStringLiteral("B20250305_0921.dat")), "old");
+    const int before = diskSyncs.load();
+    rig.peer.send(wire::fileReply(QStringLiteral("B20250305_0921.dat"), QByteArray(9000, 'n')) +
+                  wire::fileReply(QStringLiteral("S20250305_0921.dat"), QByteArray(10, 'n')));
+    QVERIFY(rig.settle());
+    QCOMPARE(qvtest::readFile(rig.dataPath(QStringLiteral("B20250305_0921.dat"))),
+             QByteArray(9000, 'n'));
+    QCOMPARE(diskSyncs.load() - before, 0);
 }
 
 void ReceiverTest::stalledReplyTimesOutReportsOnceAndCloses()

@@ -1,23 +1,23 @@
-#include "loopbackpeer.h"
-#include "testenv.h"
-
 #include "download/uClient.h"
 #include "download/uFileManager.h"
 #include "download/wireprotocol.h"
-
+#include "loopbackpeer.h"
 #include "platform/config.h"
 #include "platform/memoview.h"
 #include "platform/messages.h"
+#include "testenv.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
-
 #include <memory>
 
 namespace wire = qv::wire;
 using qvtest::LoopbackPeer;
 
-namespace {
+namespace
+{
 
 QString keyAt(const QDateTime &t)
 {
@@ -101,6 +101,8 @@ private Q_SLOTS:
     void minutePassAsksForTheCurrentPair_data();
     void minutePassAsksForTheCurrentPair();
     void presentFilesAreNotRequested();
+    void onlyARegularFileCountsAsPresent_data();
+    void onlyARegularFileCountsAsPresent();
     void keyJoinsListOnceBothFilesArrived();
     void filesArrivingAfterTheirMinuteAreNeitherListedNorAskedFor();
     void messageBoxInsideBacklogDoesNotStartItAgain();
@@ -207,6 +209,51 @@ void SchedulerTest::presentFilesAreNotRequested()
     }
 }
 
+void SchedulerTest::onlyARegularFileCountsAsPresent_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("a folder") << QStringLiteral("folder");
+    QTest::newRow("a link to a file outside") << QStringLiteral("link");
+    QTest::newRow("a link to nothing") << QStringLiteral("dangling");
+}
+
+void SchedulerTest::onlyARegularFileCountsAsPresent()
+{
+    QFETCH(QString, entry);
+    const QDate today = QDate::currentDate();
+    Rig rig(QDateTime(today, QTime(9, 0, 10)));
+    const QString key = keyAt(QDateTime(today, QTime(9, 0)));
+    const QString buy = QStringLiteral("B") + key + QStringLiteral(".dat");
+    const QString buyPath = rig.sandbox.dataDir() + QLatin1Char('/') + buy;
+    rig.addDataFile(QStringLiteral("S") + key + QStringLiteral(".dat"));
+    const QString outside = rig.sandbox.filePath(QStringLiteral("outside.dat"));
+    qvtest::writeFile(outside, "x");
+    auto makeEntry = [&](const QString &path) {
+        if (entry == QStringLiteral("folder")) {
+            return QDir().mkpath(path);
+        }
+        return QFile::link(
+            entry == QStringLiteral("link") ? outside : outside + QStringLiteral(".none"), path);
+    };
+    QVERIFY(makeEntry(buyPath));
+
+    rig.frm->Timer6Timer();
+    QCOMPARE(rig.takeRequests(), QStringList{buy});
+    rig.frm->Timer7Timer(); // the backlog minute is done with
+
+    // The next minute's pair: the same entry under its buy name keeps the key
+    // out of the list, and it is asked for again on every tick.
+    rig.sandbox.clock().setNow(QDateTime(today, QTime(9, 1, 5)));
+    const QString next = keyAt(rig.sandbox.clock().now());
+    const QString nextBuy = QStringLiteral("B") + next + QStringLiteral(".dat");
+    QVERIFY(makeEntry(rig.sandbox.dataDir() + QLatin1Char('/') + nextBuy));
+    rig.addDataFile(QStringLiteral("S") + next + QStringLiteral(".dat"));
+    rig.frm->Timer7Timer();
+    rig.frm->Timer7Timer();
+    QCOMPARE(rig.takeRequests(), (QStringList{nextBuy, nextBuy}));
+    QVERIFY(!rig.dateLines().contains(next));
+}
+
 void SchedulerTest::keyJoinsListOnceBothFilesArrived()
 {
     const QDate today = QDate::currentDate();
@@ -253,7 +300,8 @@ void SchedulerTest::filesArrivingAfterTheirMinuteAreNeitherListedNorAskedFor()
     QCOMPARE(rig.dateLines().size(), 66);
 }
 
-namespace {
+namespace
+{
 
 // Stands for a modal message box: while it is "open", timer ticks come in.
 class TickingSink : public qv::MessageSink

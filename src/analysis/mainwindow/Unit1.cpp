@@ -19,7 +19,6 @@
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -399,8 +398,7 @@ void TfrmMain::setFileName(QDateTimeEdit *picker, const QString &format, QLineEd
 {
     const QString key = qv::timeSlotKey(picker->dateTime());
     edit->setText(format.arg(key));
-    const QFileInfo info(qv::dataTestPath(edit->text()));
-    if (!info.exists() || info.isDir()) {
+    if (!qv::isDataFile(qv::dataTestPath(edit->text()))) {
         RequestDataFile(edit->text(), Sender);
     }
 }
@@ -432,8 +430,7 @@ void TfrmMain::loadSource(QLineEdit *edit, qv::StringGridView *grid)
     qv::checkPathCharacters(edit->text());
     const QString path = qv::dataLoadPath(edit->text());
     Memo1->lines().add(path);
-    const QFileInfo info(path);
-    if (info.exists() && !info.isDir()) {
+    if (qv::isDataFile(path)) {
         LoadDatFile(path, Memo1);
         LoadStringGridFromMemo(grid, Memo1);
     } else {

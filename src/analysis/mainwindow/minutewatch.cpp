@@ -3,21 +3,8 @@
 #include "minutefiles/datafolder.h"
 #include "minutefiles/timeslot.h"
 
-#include <QFileInfo>
-
 namespace qv
 {
-
-namespace
-{
-
-bool fileExists(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
-}
-
-} // namespace
 
 std::optional<QString> newMinuteToReload(const QDateTime &now, const MinuteWatch &watch)
 {
@@ -25,10 +12,10 @@ std::optional<QString> newMinuteToReload(const QDateTime &now, const MinuteWatch
     if (key == watch.lastKey()) {
         return std::nullopt;
     }
-    if (!fileExists(dataTestPath(buyFileName(key)))) {
+    if (!isDataFile(dataTestPath(buyFileName(key)))) {
         return std::nullopt;
     }
-    if (!fileExists(dataTestPath(sellFileName(key)))) {
+    if (!isDataFile(dataTestPath(sellFileName(key)))) {
         return std::nullopt;
     }
     return key;

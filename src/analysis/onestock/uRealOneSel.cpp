@@ -12,7 +12,6 @@
 
 #include <QCloseEvent>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -29,7 +28,7 @@ constexpr int kShownRows = 15; // the title row and 14 minutes
 
 bool present(const QString &fileName)
 {
-    return QFileInfo::exists(qv::dataTestPath(fileName));
+    return qv::isDataFile(qv::dataTestPath(fileName));
 }
 
 QPushButton *hiddenButton(const QString &caption, QWidget *parent)
@@ -243,7 +242,7 @@ void TfrmOneSel::AddSlotRow(int index, const QString &FileNameB, const QString &
 void TfrmOneSel::LoadFileRow(const QString &FileName, const QString &Code, int Row, int Kind)
 {
     const QString path = qv::dataLoadPath(FileName);
-    if (!QFileInfo::exists(path)) {
+    if (!qv::isDataFile(path)) {
         return;
     }
     bool loaded = false;
