@@ -11,6 +11,8 @@
 #include "testenv.h"
 
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,6 +175,7 @@ class OneStockTest : public QObject
 private Q_SLOTS:
     void createdWithItsControlsAndDefaults();
     void searchFillsPresentMinutesAndRequestsTheMissingFiles();
+    void searchTakesOnlyARegularFileForPresent();
     void searchBeforeNineLeavesTitlesAndOneEmptyRowForTheLiveView();
     void searchAfterTheCloseStopsAt1520();
     void codeOfWrongLengthSearchesNothing();
@@ -258,6 +261,29 @@ void OneStockTest::searchFillsPresentMinutesAndRequestsTheMissingFiles()
     QCOMPARE(rig.takeRequests().size(), 3);
     QCOMPARE(rig.times(), expected);
     QVERIFY(rig.messages.entries().isEmpty());
+}
+
+void OneStockTest::searchTakesOnlyARegularFileForPresent()
+{
+    Rig rig(QTime(9, 2, 30));
+    rig.writeMinutes(QTime(9, 0), QTime(9, 2));
+    // A folder under 09:01's buy name, and 09:02's sell name a link to a
+    // readable data file outside the folder: both count as missing.
+    const QString folderEntry = rig.box.dataDir() + "/B" + keyAt(QTime(9, 1)) + ".dat";
+    QVERIFY(QFile::remove(folderEntry));
+    QVERIFY(QDir().mkpath(folderEntry));
+    const QString linkEntry = rig.box.dataDir() + "/S" + keyAt(QTime(9, 2)) + ".dat";
+    const QString outside = rig.box.filePath(QStringLiteral("outside.dat"));
+    QVERIFY(QFile::rename(linkEntry, outside));
+    QVERIFY(QFile::link(outside, linkEntry));
+    rig.w->edCode->setText(kCode);
+    rig.w->Button2Click(rig.w->Button2);
+
+    QCOMPARE(rig.takeRequests(),
+             (QStringList{"B" + keyAt(QTime(9, 1)) + ".dat", "S" + keyAt(QTime(9, 2)) + ".dat"}));
+    QCOMPARE(rig.row(1), (QStringList{hm(9, 0), "10", "0", "10"}));
+    QVERIFY(!rig.times().contains(hm(9, 1)));
+    QVERIFY(!rig.times().contains(hm(9, 2)));
 }
 
 void OneStockTest::searchBeforeNineLeavesTitlesAndOneEmptyRowForTheLiveView()

@@ -39,14 +39,22 @@ void FileSweepTest::deletesEveryFileDirectlyInTheFolder()
     qvtest::writeFile(folder + QStringLiteral("/b.dat"), "b");
     qvtest::writeFile(folder + QStringLiteral("/sub/c.dat"), "c");
     QFile::setPermissions(folder + QStringLiteral("/b.dat"), QFileDevice::ReadOwner);
+    // A link is no data file: neither it nor the file it leads to is touched.
+    const QString outside = dir.filePath(QStringLiteral("outside.dat"));
+    qvtest::writeFile(outside, "outside");
+    QFile::setPermissions(outside, QFileDevice::ReadOwner);
+    QVERIFY(QFile::link(outside, folder + QStringLiteral("/link.dat")));
 
     QStringList lines = sweep(folder);
     lines.sort();
     QCOMPARE(lines, (QStringList{folder + QStringLiteral("/a.dat 삭제 성공"),
                                  folder + QStringLiteral("/b.dat 삭제 성공")}));
-    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("sub")});
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                                    QDir::Name),
+             (QStringList{QStringLiteral("link.dat"), QStringLiteral("sub")}));
     QVERIFY(QFile::exists(folder + QStringLiteral("/sub/c.dat")));
+    QVERIFY(!(QFile::permissions(outside) & QFileDevice::WriteOwner));
+    QCOMPARE(qvtest::readFile(outside), QByteArray("outside"));
 }
 
 void FileSweepTest::fileInUseIsTriedToCloseThenDeleted()
