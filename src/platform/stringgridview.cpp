@@ -3,6 +3,7 @@
 #include "messages.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -204,7 +205,10 @@ int StringGridView::currentCol() const
 void StringGridView::setCurrentCell(int col, int row)
 {
     m_model->refresh();
-    setCurrentIndex(m_model->index(row, col));
+    const QModelIndex index = m_model->index(row, col);
+    if (!index.isValid() || canSelect(index)) {
+        setCurrentIndex(index);
+    }
 }
 
 int StringGridView::topRow() const
@@ -325,19 +329,83 @@ void StringGridView::resizeEvent(QResizeEvent *event)
     applyColumnWidths();
 }
 
-void StringGridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+bool StringGridView::canSelect(const QModelIndex &index)
 {
-    if (!m_reverting && m_select && current.isValid()) {
-        bool canSelect = true;
-        guarded([&] { m_select(current.column(), current.row(), canSelect); });
-        if (!canSelect) {
-            m_reverting = true;
-            setCurrentIndex(previous);
-            m_reverting = false;
+    bool allowed = true;
+    if (m_select) {
+        guarded([&] { m_select(index.column(), index.row(), allowed); });
+    }
+    return allowed;
+}
+
+// The handler runs from the member's input, not from currentChanged: Qt also
+// moves the current cell when focus arrives and when rows go, and it reports
+// no change for a click on the current cell.
+void StringGridView::mousePressEvent(QMouseEvent *event)
+{
+    m_leftPressed = false;
+    if (event->button() != Qt::LeftButton) {
+        // Only the left button selects a cell.
+        event->accept();
+        return;
+    }
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid()) {
+        if (!canSelect(index)) {
+            event->accept();
+            return;
+        }
+        m_leftPressed = true;
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void StringGridView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() != Qt::NoButton) {
+        // A left drag selects each cell it enters; other drags select nothing.
+        if (!m_leftPressed || !(event->buttons() & Qt::LeftButton)) {
+            event->accept();
+            return;
+        }
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid() && index != currentIndex() && !canSelect(index)) {
+            event->accept();
             return;
         }
     }
-    QTableView::currentChanged(current, previous);
+    QTableView::mouseMoveEvent(event);
+}
+
+void StringGridView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_leftPressed = false;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+void StringGridView::keyPressEvent(QKeyEvent *event)
+{
+    // The grid always has a current cell, the first one below the fixed rows
+    // until another is selected, so the first arrow moves on from there.
+    if (!currentIndex().isValid() && m_model->rowCount() > m_fixedRows &&
+        m_model->columnCount() > 0) {
+        selectionModel()->setCurrentIndex(m_model->index(m_fixedRows, 0),
+                                          QItemSelectionModel::NoUpdate);
+    }
+    m_keyMoving = true;
+    QTableView::keyPressEvent(event);
+    m_keyMoving = false;
+}
+
+QModelIndex StringGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
+    if (m_keyMoving && next.isValid() && next != currentIndex() && !canSelect(next)) {
+        return currentIndex();
+    }
+    return next;
 }
 
 void StringGridView::mouseDoubleClickEvent(QMouseEvent *event)

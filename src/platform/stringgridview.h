@@ -60,8 +60,12 @@ public:
 
     // Paints one cell; without a handler the cell is drawn by defaultDrawCell.
     void setDrawHandler(DrawHandler h) { m_draw = std::move(h); }
-    // Called before a cell becomes the current one, by mouse or keyboard;
-    // canSelect = false keeps the current cell where it was.
+    // Called when a cell is being selected: a left click on a cell (the current
+    // one too, so a second click on a title cell selects it again), a key that
+    // moves onto another cell, a left drag onto another cell, and
+    // setCurrentCell. canSelect = false keeps the current cell where it was.
+    // Nothing else that moves the current cell calls it: focus arriving (Qt
+    // then makes the first cell current), rows or columns removed under it.
     void setSelectHandler(SelectHandler h) { m_select = std::move(h); }
     void setDoubleClickHandler(std::function<void()> h) { m_dblClick = std::move(h); }
 
@@ -72,6 +76,7 @@ public:
 
     int currentRow() const;
     int currentCol() const;
+    // Selects the cell as the member would: asks the select handler first.
     void setCurrentCell(int col, int row);
 
     int topRow() const;
@@ -112,26 +117,35 @@ public:
     StringGridModel *gridModel() { return m_model; }
 
 protected:
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    // Typing does not jump to a matching cell: the grid moves by arrows only.
+    void keyboardSearch(const QString &) override {}
 
 private:
     friend class StringGridDelegate;
 
     void applyColumnWidths();
+    // Runs the select handler for index; true when the selection may go on.
+    bool canSelect(const QModelIndex &index);
 
     StringGrid m_grid;
     StringGridModel *m_model;
     DrawHandler m_draw;
     SelectHandler m_select;
     std::function<void()> m_dblClick;
-    bool m_reverting = false;
     QList<ColumnContent> m_columns;
     int m_stretchCol = -1;
     bool m_boldTitles = false;
     int m_fixedRows = 0;
+    bool m_leftPressed = false; // a left press in a cell, until its release
+    bool m_keyMoving = false;   // inside keyPressEvent: moveCursor serves a key
 };
 
 } // namespace qv

@@ -17,6 +17,8 @@ private Q_SLOTS:
     void cleanup();
     void droppedCharactersNeverReachTheField();
     void replacedCharacterIsInserted();
+    void typedCharactersArriveAsThemselves_data();
+    void typedCharactersArriveAsThemselves();
     void clipboardKeysArriveAsControlCharacters();
     void navigationKeysBypassTheHandler();
     void composedTextIsFilteredCharacterByCharacter();
@@ -65,6 +67,30 @@ void KeyPressFilterTest::replacedCharacterIsInserted()
     m_rule = [](QChar &k) { k = k.toUpper(); };
     QTest::keyClicks(m_field, "ab1");
     QCOMPARE(m_field->text(), QStringLiteral("AB1"));
+}
+
+void KeyPressFilterTest::typedCharactersArriveAsThemselves_data()
+{
+    // Characters whose Qt key codes are also virtual keys of other keys (the
+    // arrows, paging, editing, keypad, F- and OEM keys): the handler sees the
+    // character, never the key that shares its code.
+    QTest::addColumn<QChar>("ch");
+    for (QChar ch : QStringLiteral("%&'(!\"#$)*+,-./[\\]^_`{|}~@")) {
+        QTest::addRow("%s", QString(ch).toUtf8().constData()) << ch;
+    }
+    for (char16_t ch : {u'\u00BA', u'\u00BB', u'\u00C0', u'\u00DE', u'\u00E9'}) {
+        QTest::addRow("U+%04X", unsigned(ch)) << QChar(ch);
+    }
+}
+
+void KeyPressFilterTest::typedCharactersArriveAsThemselves()
+{
+    QFETCH(QChar, ch);
+    const bool shifted = QStringLiteral("~!@#$%^&*()_+{}|:\"<>?").contains(ch);
+    QTest::sendKeyEvent(QTest::Click, m_field, Qt::Key(ch.toUpper().unicode()), QString(ch),
+                        shifted ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(m_seen, QString(ch));
+    QCOMPARE(m_field->text(), QString(ch));
 }
 
 void KeyPressFilterTest::clipboardKeysArriveAsControlCharacters()

@@ -114,6 +114,14 @@ QString firstCutCell(qv::StringGridView *g, const QFont &titleFont)
     return {};
 }
 
+// A left click on a cell, as the member gives it.
+void clickCell(qv::StringGridView *g, int col, int row)
+{
+    g->gridModel()->refresh();
+    const QRect cell = g->visualRect(g->model()->index(row, col));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
 } // namespace
 
 class AnalysisWindowTest : public QObject
@@ -130,6 +138,10 @@ private Q_SLOTS:
     void unusableFileNameShowsTheErrorAfterTheReset();
     void undecodableFileFillsTheGridFromTheMemoAsItStands();
     void titleRowClickSortsTheGrid();
+    void focusArrivingSelectsNothing_data();
+    void focusArrivingSelectsNothing();
+    void titleClickAfterARebuildSortsAgain_data();
+    void titleClickAfterARebuildSortsAgain();
     void rowsWithTheSearchedCodeArePaintedRed_data();
     void rowsWithTheSearchedCodeArePaintedRed();
     void compareButtonsFillTheTargetGrids();
@@ -320,6 +332,100 @@ void AnalysisWindowTest::titleRowClickSortsTheGrid()
     QCOMPARE(column(w.sgcp1, 1), (QStringList{"Code", "C", "B", "A"}));
     w.sgcp1->setCurrentCell(3, 2); // a data row only selects
     QCOMPARE(column(w.sgcp1, 1), (QStringList{"Code", "C", "B", "A"}));
+}
+
+void AnalysisWindowTest::focusArrivingSelectsNothing_data()
+{
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<bool>("byActivation");
+    QTest::newRow("total table, Tab") << "total" << false;
+    QTest::newRow("total table, window activation") << "total" << true;
+    QTest::newRow("buy source, Tab") << "source" << false;
+    QTest::newRow("sell source, window activation") << "sell source" << true;
+    QTest::newRow("new buy stocks, Tab") << "target" << false;
+}
+
+void AnalysisWindowTest::focusArrivingSelectsNothing()
+{
+    QFETCH(QString, grid);
+    QFETCH(bool, byActivation);
+    TfrmMain &w = *m_w;
+    qv::StringGridView *g = nullptr;
+    if (grid == "total") {
+        loadSource(*m_box, w.DateTimePicker2, w.Button17, w.Button5, "B", QTime(9, 2),
+                   {"0902,000100,a,9", "0902,000200,b,5", "0902,000300,c,1"});
+        w.Button19->click();
+        g = w.sgTotalTarget;
+    } else if (grid == "target") {
+        w.mmCompResult->lines().setText("New Stocks:\n000100 - a (Occurrences: 3)\n"
+                                        "000300 - c (Occurrences: 1)\n\nIncreased Occurrences:\n");
+        w.PopulateGrids(w.mmCompResult, w.sgTargetB1, w.sgTargetB2);
+        g = w.sgTargetB1;
+    } else {
+        const bool sell = grid == "sell source";
+        // The times differ, so a sort by column 0 would show.
+        loadSource(*m_box, sell ? w.DateTimePicker3 : w.DateTimePicker1,
+                   sell ? w.Button21 : w.Button15, sell ? w.Button11 : w.Button4, sell ? "S" : "B",
+                   QTime(9, 1), {"0901,A,a,1", "0903,B,b,2", "0902,C,c,3"});
+        g = sell ? w.sgcpM1 : w.sgcp1;
+    }
+    const QStringList before = column(g, 0);
+    QWidget other;
+    w.show();
+    if (byActivation) {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        g->setFocus();
+        w.activateWindow();
+    } else {
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        g->setFocus(Qt::TabFocusReason);
+    }
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_VERIFY(g->hasFocus());
+    QCoreApplication::processEvents();
+    QCOMPARE(column(g, 0), before);
+    QCOMPARE(w.reaultRow(), -1);
+}
+
+void AnalysisWindowTest::titleClickAfterARebuildSortsAgain_data()
+{
+    QTest::addColumn<bool>("totalTable");
+    QTest::newRow("total table after 결과") << true;
+    QTest::newRow("buy source after a reload") << false;
+}
+
+void AnalysisWindowTest::titleClickAfterARebuildSortsAgain()
+{
+    QFETCH(bool, totalTable);
+    TfrmMain &w = *m_w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    qv::StringGridView *g = totalTable ? w.sgTotalTarget : w.sgcp2;
+    QPushButton *rebuild = totalTable ? w.Button19 : w.Button5;
+    const int col = totalTable ? 2 : 3;
+    const int codeCol = totalTable ? 0 : 1;
+    loadSource(*m_box, w.DateTimePicker2, w.Button17, w.Button5, "B", QTime(9, 2),
+               {"0902,X,x,9", "0902,Y,y,5", "0902,Z,z,7"});
+    loadSource(*m_box, w.DateTimePicker4, w.Button23, w.Button13, "S", QTime(9, 2), {"0902,X,x,8"});
+    rebuild->click();
+    const QStringList built = column(g, codeCol);
+    const QStringList sorted{column(g, codeCol)[0], "X", "Z", "Y"};
+    QVERIFY(built != sorted);
+    for (int round = 0; round < 3; ++round) {
+        clickCell(g, col, 0);
+        QCOMPARE(column(g, codeCol), sorted);
+        rebuild->click();
+        QCOMPARE(column(g, codeCol), built);
+    }
+    if (totalTable) {
+        QCOMPARE(w.reaultRow(), 0);
+        clickCell(g, col, 0);
+        QTest::keyClick(g, Qt::Key_Down); // moving onto a cell by keyboard selects it
+        QCOMPARE(w.reaultRow(), 1);
+    }
 }
 
 void AnalysisWindowTest::rowsWithTheSearchedCodeArePaintedRed_data()
@@ -734,20 +840,42 @@ void AnalysisWindowTest::consecutiveMinutesReloadAgainstTheSameFirstMinutes()
 void AnalysisWindowTest::staleReloadOfALoadedMinuteDoesNothing()
 {
     TfrmMain &w = *m_w;
-    const QString key = keyOf(qv::now());
-    writeDataFile(*m_box, "B" + key + ".dat", records(2));
-    writeDataFile(*m_box, "S" + key + ".dat", records(2));
+    const QDateTime start = qv::now();
+    const QString key = keyOf(start);
+    const QString earlier = keyOf(start.addSecs(-60));
+    for (const QString &k : {key, earlier}) {
+        writeDataFile(*m_box, "B" + k + ".dat", records(2));
+        writeDataFile(*m_box, "S" + k + ".dat", records(2));
+    }
     w.NewMinuteReload(key, w.Timer8);
     w.NewMinuteReload(key, w.Timer8);
     QCOMPARE(w.pgMCnt, 2);
+    // A check of an older minute that waited while a newer one was reloaded.
+    w.NewMinuteReload(earlier, w.Timer8);
+    QCOMPARE(w.pgMCnt, 2);
+    QCOMPARE(w.DateTimePicker2->dateTime(), start);
+    QCOMPARE(w.DateTimePicker4->dateTime(), start);
+    QCOMPARE(w.edcp2->text(), "B" + key + ".dat");
+    QCOMPARE(w.edcpM2->text(), "S" + key + ".dat");
+    // ... and the ticks of the current minute find it loaded.
+    w.rgReal->setItemIndex(1);
+    QTest::qWait(350);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(w.pgMCnt, 2);
+
     // A check that passed in the previous minute loads that minute, not the clock's.
-    m_box->clock().advanceMs(60'000);
-    const QString previous = keyOf(qv::now().addSecs(-120));
-    writeDataFile(*m_box, "B" + previous + ".dat", records(1));
-    writeDataFile(*m_box, "S" + previous + ".dat", records(1));
-    w.NewMinuteReload(previous, w.Timer8);
+    w.rgReal->setItemIndex(0);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    m_box->clock().advanceMs(120'000);
+    const QString next = keyOf(start.addSecs(60));
+    writeDataFile(*m_box, "B" + next + ".dat", records(1));
+    writeDataFile(*m_box, "S" + next + ".dat", records(1));
+    w.NewMinuteReload(next, w.Timer8);
     QCOMPARE(w.pgMCnt, 4);
-    QCOMPARE(w.edcpM2->text(), "S" + previous + ".dat");
+    QCOMPARE(w.edcpM2->text(), "S" + next + ".dat");
+    QCOMPARE(keyOf(w.DateTimePicker2->dateTime()), next);
 }
 
 QTEST_MAIN(AnalysisWindowTest)

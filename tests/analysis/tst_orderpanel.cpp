@@ -88,6 +88,8 @@ private Q_SLOTS:
 
     void arrowKeysStepThePrice_data();
     void arrowKeysStepThePrice();
+    void printableCharactersAreTypedNotStepped_data();
+    void printableCharactersAreTypedNotStepped();
     void nonIntegerPriceShowsTheConversionErrorAndKeepsTheText_data();
     void nonIntegerPriceShowsTheConversionErrorAndKeepsTheText();
 
@@ -256,6 +258,35 @@ void OrderPanelTest::arrowKeysStepThePrice()
     m_w->edPrice->setText(text);
     QTest::keyClick(m_w->edPrice, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(m_w->edPrice->text(), expected);
+    QVERIFY(m_messages->entries().isEmpty());
+}
+
+void OrderPanelTest::printableCharactersAreTypedNotStepped_data()
+{
+    // Characters whose Qt key codes are also virtual keys of other keys: the
+    // arrows (37-40), the paging and editing keys (33-36, 41-47), the Windows
+    // and application keys (91-95), the keypad (96-111), F-keys (112-127) and
+    // the OEM keys (0xBA-0xDF).
+    QTest::addColumn<QChar>("ch");
+    const QString collide = QStringLiteral("%&'(!\"#$)*+,-./[\\]^_`{|}~");
+    for (QChar ch : collide) {
+        QTest::addRow("%s", QString(ch).toUtf8().constData()) << ch;
+    }
+    for (char16_t ch :
+         {u'\u00BA', u'\u00BB', u'\u00BC', u'\u00BF', u'\u00C0', u'\u00DB', u'\u00DE'}) {
+        QTest::addRow("U+%04X", unsigned(ch)) << QChar(ch);
+    }
+}
+
+void OrderPanelTest::printableCharactersAreTypedNotStepped()
+{
+    QFETCH(QChar, ch);
+    const bool shifted = QStringLiteral("~!@#$%^&*()_+{}|:\"<>?").contains(ch);
+    m_w->edPrice->setText(QStringLiteral("2000"));
+    m_w->edPrice->end(false);
+    QTest::sendKeyEvent(QTest::Click, m_w->edPrice, Qt::Key(ch.toUpper().unicode()), QString(ch),
+                        shifted ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(m_w->edPrice->text(), QStringLiteral("2000") + ch);
     QVERIFY(m_messages->entries().isEmpty());
 }
 

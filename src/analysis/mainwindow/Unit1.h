@@ -211,9 +211,13 @@ public:
     void Timer8Timer(QObject *Sender);
     // Reloads the minute `minuteKey` ("YYYYMMDD_HHMM") as the second minute of
     // both sides, compares, rebuilds the total table and raises pgMCnt by 2.
-    // Does nothing when DateTimePicker2 already names that minute, so a stale
-    // check cannot reload a minute twice.
-    void NewMinuteReload(const QString &minuteKey, QObject *Sender);
+    // A stale check does nothing: when DateTimePicker2 already names that
+    // minute, or names a later one that it did not name when the check saw it
+    // (`seenKey`, the picker's minute at the check; empty when unknown). So
+    // each minute is reloaded once and never after a newer one, while a picker
+    // that the member set ahead of the clock is still put back at once.
+    void NewMinuteReload(const QString &minuteKey, QObject *Sender,
+                         const QString &seenKey = QString());
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -4,6 +4,7 @@
 #include "analysis/mainwindow/gridsort.h"
 #include "platform/memoview.h"
 #include "platform/messages.h"
+#include "platform/virtualkey.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -187,10 +188,7 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     const bool buy = memo == mmCompResult;
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        // Letter keys carry their virtual key codes (Key 67 is C); other keys
-        // get a code no handler tests for.
-        const int qtKey = key->key();
-        quint16 code = qtKey > 0 && qtKey < 0xFFFF ? quint16(qtKey) : quint16(0xFFFF);
+        quint16 code = qv::virtualKey(key->key(), key->modifiers());
         bool consumed = false;
         qv::guarded([&] {
             if (buy) {

@@ -23,6 +23,7 @@ void TfrmMain::Timer8Timer(QObject *)
 void TfrmMain::NewMinuteCheck(std::shared_ptr<const qv::MinuteWatch> watch,
                               QPointer<TfrmMain> window, QPointer<QTimer> timer)
 {
+    const QString seen = watch->lastKey();
     const std::optional<QString> key = qv::newMinuteToReload(qv::now(), *watch);
     if (!key) {
         return;
@@ -34,7 +35,7 @@ void TfrmMain::NewMinuteCheck(std::shared_ptr<const qv::MinuteWatch> watch,
             return;
         }
         try {
-            window->NewMinuteReload(*key, timer.data());
+            window->NewMinuteReload(*key, timer.data(), seen);
         } catch (const std::exception &) {
             // An error that escapes a step ends this reload quietly; the
             // checks go on at the next tick.
@@ -42,11 +43,13 @@ void TfrmMain::NewMinuteCheck(std::shared_ptr<const qv::MinuteWatch> watch,
     });
 }
 
-void TfrmMain::NewMinuteReload(const QString &minuteKey, QObject *Sender)
+void TfrmMain::NewMinuteReload(const QString &minuteKey, QObject *Sender, const QString &seenKey)
 {
     // Several checks of one minute can pass before the first reload: only the
-    // first reloads.
-    if (qv::timeSlotKey(DateTimePicker2->dateTime()) == minuteKey) {
+    // first reloads. A check that waited while a later minute was reloaded
+    // must not take the pickers back; keys order as their minutes do.
+    const QString pickerKey = qv::timeSlotKey(DateTimePicker2->dateTime());
+    if (minuteKey == pickerKey || (minuteKey < pickerKey && pickerKey != seenKey)) {
         return;
     }
     DateTimePicker2->setDateTime(qv::reloadMoment(minuteKey, qv::now()));

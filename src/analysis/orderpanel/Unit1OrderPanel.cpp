@@ -12,6 +12,7 @@
 #include "platform/memoview.h"
 #include "platform/messages.h"
 #include "platform/qtmessagesink.h"
+#include "platform/virtualkey.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -31,16 +32,6 @@ namespace
 // The panel's top-left corner: right of and below the 1375 x 782 client area.
 constexpr int kPanelLeft = 1400;
 constexpr int kPanelTop = 800;
-
-// Key codes of the key-down handlers: the arrows carry their virtual key codes
-// (Left 37, Up 38, Right 39, Down 40), letters and digits their characters.
-quint16 virtualKey(int qtKey)
-{
-    if (qtKey >= Qt::Key_Left && qtKey <= Qt::Key_Down) {
-        return quint16(37 + (qtKey - Qt::Key_Left));
-    }
-    return qtKey > 0 && qtKey < 0xFFFF ? quint16(qtKey) : quint16(0xFFFF);
-}
 
 // Runs a key-down handler for every key press of the field it watches; the key
 // goes on to the field unless the handler cleared it. An error the handler
@@ -62,7 +53,7 @@ protected:
             return false;
         }
         const auto *key = static_cast<QKeyEvent *>(event);
-        quint16 code = virtualKey(key->key());
+        quint16 code = qv::virtualKey(key->key(), key->modifiers());
         bool consumed = false;
         qv::guarded([&] {
             m_handler(watched, code, key->modifiers());
