@@ -876,6 +876,16 @@ void AnalysisWindowTest::staleReloadOfALoadedMinuteDoesNothing()
     QCOMPARE(w.pgMCnt, 4);
     QCOMPARE(w.edcpM2->text(), "S" + next + ".dat");
     QCOMPARE(keyOf(w.DateTimePicker2->dateTime()), next);
+
+    // A picker that the member set ahead of the clock is no newer reload: the
+    // next tick with the current minute's files puts it back.
+    const QString current = keyOf(qv::now());
+    writeDataFile(*m_box, "B" + current + ".dat", records(1));
+    writeDataFile(*m_box, "S" + current + ".dat", records(1));
+    w.DateTimePicker2->setDateTime(qvtest::today(15, 0));
+    w.rgReal->setItemIndex(1);
+    QTRY_COMPARE(w.pgMCnt, 6);
+    QCOMPARE(keyOf(w.DateTimePicker2->dateTime()), current);
 }
 
 QTEST_MAIN(AnalysisWindowTest)
