@@ -10,7 +10,7 @@ namespace
 {
 
 // Keys that are no characters, with their virtual keys.
-constexpr std::array<std::pair<int, quint16>, 27> kNamedKeys{{
+constexpr auto kNamedKeys = std::to_array<std::pair<int, quint16>>({
     {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},       {Qt::Key_Backtab, 9},   {Qt::Key_Clear, 12},
     {Qt::Key_Return, 13},   {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16},    {Qt::Key_Control, 17},
     {Qt::Key_Alt, 18},      {Qt::Key_Pause, 19},    {Qt::Key_CapsLock, 20}, {Qt::Key_Escape, 27},
@@ -18,27 +18,27 @@ constexpr std::array<std::pair<int, quint16>, 27> kNamedKeys{{
     {Qt::Key_Left, 37},     {Qt::Key_Up, 38},       {Qt::Key_Right, 39},    {Qt::Key_Down, 40},
     {Qt::Key_Print, 44},    {Qt::Key_Insert, 45},   {Qt::Key_Delete, 46},   {Qt::Key_Help, 47},
     {Qt::Key_Meta, 91},     {Qt::Key_Menu, 93},     {Qt::Key_NumLock, 144},
-}};
+});
 
 // Printable characters that are no letter or digit, with the key that types
 // them on a US keyboard (shifted digits, then the OEM keys).
-constexpr std::array<std::pair<char16_t, quint16>, 33> kCharacterKeys{{
+constexpr auto kCharacterKeys = std::to_array<std::pair<char16_t, quint16>>({
     {u' ', 32},   {u')', 0x30},  {u'!', 0x31}, {u'@', 0x32},  {u'#', 0x33}, {u'$', 0x34},
     {u'%', 0x35}, {u'^', 0x36},  {u'&', 0x37}, {u'*', 0x38},  {u'(', 0x39}, {u';', 0xBA},
     {u':', 0xBA}, {u'=', 0xBB},  {u'+', 0xBB}, {u',', 0xBC},  {u'<', 0xBC}, {u'-', 0xBD},
     {u'_', 0xBD}, {u'.', 0xBE},  {u'>', 0xBE}, {u'/', 0xBF},  {u'?', 0xBF}, {u'`', 0xC0},
     {u'~', 0xC0}, {u'[', 0xDB},  {u'{', 0xDB}, {u'\\', 0xDC}, {u'|', 0xDC}, {u']', 0xDD},
     {u'}', 0xDD}, {u'\'', 0xDE}, {u'"', 0xDE},
-}};
+});
 
 // The keypad's operators.
-constexpr std::array<std::pair<char16_t, quint16>, 5> kKeypadKeys{{
+constexpr auto kKeypadKeys = std::to_array<std::pair<char16_t, quint16>>({
     {u'*', 106},
     {u'+', 107},
     {u'-', 109},
     {u'.', 110},
     {u'/', 111},
-}};
+});
 
 } // namespace
 
