@@ -1,5 +1,7 @@
 #include "memberdb.h"
 
+#include "platform/config.h"
+#include "platform/environment.h"
 #include "platform/errors.h"
 
 #include <QDate>
@@ -59,8 +61,35 @@ MemberConnection::~MemberConnection()
     }
 }
 
+QString connectionParamFromLine(int lineNumber, const QString &base64)
+{
+    static const char *const expectedKeys[] = {"Server", "Database", "User_Name", "Password",
+                                               "Port",   "UseSSL",   "SSLMode"};
+    if (lineNumber < 1 || lineNumber > 7) {
+        raise(QStringLiteral("Database connection line %1 does not exist").arg(lineNumber));
+    }
+    const QString key = QLatin1String(expectedKeys[lineNumber - 1]);
+    const QString param = decodeBase64(base64);
+    const qsizetype eq = param.indexOf(QLatin1Char('='));
+    // The decoded text is not shown: line 4 holds the database password.
+    if (eq < 0 || param.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0) {
+        raise(QStringLiteral("Database connection line %1 does not decode to %2=...: "
+                             "check [database] line%1 in the configuration")
+                  .arg(lineNumber)
+                  .arg(key));
+    }
+    return param;
+}
+
 void MemberConnection::configure(QSqlDatabase &db) const
 {
+    const Config &c = config();
+    // Bounded waits: a server that accepts and never answers (stopped, or a
+    // network that drops packets) must not freeze the window thread.
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;"
+                                        "MYSQL_OPT_WRITE_TIMEOUT=%2")
+                             .arg(c.dbConnectTimeoutS)
+                             .arg(c.dbReadWriteTimeoutS));
     for (const QString &line : m_params) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0) {
@@ -97,6 +126,9 @@ void MemberConnection::open()
 {
     if (connected()) {
         return;
+    }
+    if (!m_paramError.isEmpty()) {
+        raise(m_paramError);
     }
     if (m_driver.compare(QLatin1String("MySQL"), Qt::CaseInsensitive) != 0) {
         raise(QStringLiteral("Unknown database driver '%1'").arg(m_driver));

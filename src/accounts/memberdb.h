@@ -6,14 +6,21 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <optional>
 
-namespace qv {
+namespace qv
+{
 
 // Base64 text (standard alphabet, "=" padding; characters outside the alphabet
 // skipped) to the text its bytes spell as UTF-8. Serves the connection lines.
 QString decodeBase64(const QString &text);
+
+// The parameter that connection line lineNumber (1 to 7) holds: the base64
+// text decoded, which must be the line's "Key=Value" (Server, Database,
+// User_Name, Password, Port, UseSSL, SSLMode, in this order; the key's letter
+// case does not matter). Raises qv::Error "Database connection line N ..."
+// naming the line and the key it should hold, never the decoded text.
+QString connectionParamFromLine(int lineNumber, const QString &base64);
 
 // The member database connection. It is configured the way the original
 // component was, by a driver name and a list of "Key=Value" parameter lines:
@@ -40,12 +47,21 @@ public:
 
     void setDriverName(const QString &driver) { m_driver = driver; }
     QString driverName() const { return m_driver; }
-    void clearParams() { m_params.clear(); }
+    void clearParams()
+    {
+        m_params.clear();
+        m_paramError.clear();
+    }
     void addParam(const QString &line) { m_params << line; }
+    // Marks the parameter list unusable: every open() raises message until the
+    // list is cleared, instead of connecting with what is left of it.
+    void setParamError(const QString &message) { m_paramError = message; }
     const QStringList &params() const { return m_params; }
 
     // Opens the connection with the current parameters; nothing when it is open
-    // already. Raises qv::Error with the server's or the client's text.
+    // already. Connecting, and later each read and write, wait at most as long
+    // as config()'s database time-outs say. Raises qv::Error with the server's
+    // or the client's text.
     void open();
     void close();
     bool connected() const;
@@ -64,6 +80,7 @@ private:
     QString m_qtName; // unique among the process's Qt connections
     QString m_driver;
     QStringList m_params;
+    QString m_paramError;
 };
 
 // The connection every account window's query runs on: the login window's,

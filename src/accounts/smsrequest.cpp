@@ -9,8 +9,10 @@
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QUrl>
 
-namespace qv {
+namespace qv
+{
 
 QString CalculateHMACSHA256(const QString &message, const QString &key)
 {
@@ -85,17 +87,25 @@ QByteArray smsBody(const QString &to, const QString &from, const QString &text)
            ",\"text\":" + jsonString(text) + ",\"type\":\"SMS\"}}";
 }
 
-void SendSMS(const QString &PhoneNumber, const QString &VerificationCode,
-             const QString &SimpleTXT)
+void SendSMS(const QString &PhoneNumber, const QString &VerificationCode, const QString &SimpleTXT)
 {
     const Config &c = config();
+    // The phone number, the code and the signed header must never travel in
+    // clear text.
+    if (QUrl(c.smsEndpoint).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        raise(QStringLiteral("The SMS service address must begin with https:// (configured: %1)")
+                  .arg(c.smsEndpoint.isEmpty() ? QStringLiteral("nothing") : c.smsEndpoint));
+    }
     const QString date = smsDateText(now());
     const QString salt = QString::number(QRandomGenerator::system()->bounded(1000000));
 
     HttpRequest request;
     request.method = "POST";
     request.url = c.smsEndpoint;
-    request.caFile = c.smsCaFile;
+    request.protocols = "https";
+    request.extraCaFile = c.smsCaFile;
+    request.connectTimeoutMs = c.httpConnectTimeoutMs;
+    request.timeoutMs = c.httpRequestTimeoutMs;
     request.headers = {
         {"Authorization", smsAuthorization(c.smsApiKey, c.smsApiSecret, date, salt)},
         {"Content-Type", "application/json"},

@@ -4,7 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
-namespace qv {
+namespace qv
+{
 
 // The signed request to the SMS sending service that carries a six-digit code
 // to a member's phone (the sign-up code and the temporary password).
@@ -35,10 +36,11 @@ QByteArray jsonString(const QString &text);
 
 // Sends SimpleTXT + VerificationCode to PhoneNumber through the service that
 // config() names (endpoint, API key and secret, sender number, extra CA file).
-// Blocks until the service answers. Returns when the answer's status is 200;
-// otherwise raises "SMS 전송 실패: " + the answer's body. A transport failure
-// raises libcurl's own text. The API secret is neither sent nor put in any error.
-void SendSMS(const QString &PhoneNumber, const QString &VerificationCode,
-             const QString &SimpleTXT);
+// Blocks until the service answers or config()'s HTTP time-outs expire.
+// Returns when the answer's status is 200; otherwise raises "SMS 전송 실패: " +
+// the answer's body. An endpoint that is not https:// raises before anything
+// is sent; a transport failure (a time-out among them) raises libcurl's own
+// text. The API secret is neither sent nor put in any error.
+void SendSMS(const QString &PhoneNumber, const QString &VerificationCode, const QString &SimpleTXT);
 
 } // namespace qv

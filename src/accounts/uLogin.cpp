@@ -147,12 +147,19 @@ void TfrmLogin::FormCreate(QObject *)
     FDConnection1->setDriverName(QStringLiteral("MySQL"));
     FDConnection1->addParam(QStringLiteral("CharacterSet=utf8mb4"));
     for (int i = 0; i < kConnectionLines; ++i) {
-        if (i >= Memo1->lines().count()) {
-            qv::raise(QStringLiteral("Database connection line %1 is missing from the "
-                                     "configuration")
-                          .arg(i + 1));
+        try {
+            if (i >= Memo1->lines().count()) {
+                qv::raise(QStringLiteral("Database connection line %1 is missing from the "
+                                         "configuration")
+                              .arg(i + 1));
+            }
+            FDConnection1->addParam(qv::connectionParamFromLine(i + 1, Memo1->lines().line(i)));
+        } catch (const qv::Error &e) {
+            // Later queries report the same line instead of connecting with the
+            // lines before it.
+            FDConnection1->setParamError(e.message());
+            throw;
         }
-        FDConnection1->addParam(DecodeBase64(Memo1->lines().line(i)));
     }
     FDConnection1->open();
 }

@@ -2,6 +2,8 @@
 #include "platform/config.h"
 #include "platform/desktopurlopener.h"
 #include "platform/environment.h"
+#include "platform/errors.h"
+#include "platform/messages.h"
 #include "platform/qtmessagesink.h"
 #include "platform/tasks.h"
 
@@ -9,7 +11,8 @@
 #include <QEvent>
 #include <QPointer>
 
-namespace {
+namespace
+{
 
 // The login window is the main form: closing it ends the program even while
 // other windows are open.
@@ -32,9 +35,16 @@ int ProgramMain(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvent"));
-    qv::setConfig(qv::Config::load(qv::Config::defaultPath()));
     qv::QtMessageSink messages;
     qv::setMessageSink(&messages);
+    try {
+        qv::setConfig(qv::Config::load(qv::Config::defaultPath()));
+    } catch (const std::exception &e) {
+        // A configuration that cannot be used stops the start with its reason
+        // rather than letting the program reach a wrong address.
+        qv::showErrorBox(qv::errorText(e));
+        return 1;
+    }
     qv::DesktopUrlOpener browser;
     qv::setUrlOpener(&browser);
 

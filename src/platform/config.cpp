@@ -1,11 +1,34 @@
 #include "config.h"
 
 #include "environment.h"
+#include "errors.h"
 
 #include <QFileInfo>
 #include <QSettings>
 
-namespace qv {
+namespace qv
+{
+
+namespace
+{
+
+quint16 portValue(const QSettings &s, const QString &key, quint16 fallback)
+{
+    if (!s.contains(key)) {
+        return fallback;
+    }
+    const QString text = s.value(key).toString().trimmed();
+    bool ok = false;
+    const int port = text.toInt(&ok);
+    if (!ok || port < 1 || port > 65535) {
+        raise(QStringLiteral("Configuration %1: [%2] %3 = '%4' is not a port number (1 to 65535)")
+                  .arg(s.fileName(), key.section(QLatin1Char('/'), 0, 0),
+                       key.section(QLatin1Char('/'), 1), text));
+    }
+    return quint16(port);
+}
+
+} // namespace
 
 Config Config::load(const QString &path)
 {
@@ -16,7 +39,7 @@ Config Config::load(const QString &path)
     QSettings s(path, QSettings::IniFormat);
 
     c.fileServerHost = s.value("fileserver/host", c.fileServerHost).toString();
-    c.fileServerPort = quint16(s.value("fileserver/port", c.fileServerPort).toUInt());
+    c.fileServerPort = portValue(s, QStringLiteral("fileserver/port"), c.fileServerPort);
 
     for (int i = 1; i <= 7; ++i) {
         const QString key = QStringLiteral("database/line%1").arg(i);
@@ -33,7 +56,6 @@ Config Config::load(const QString &path)
     c.smsCaFile = s.value("sms/ca_file").toString();
 
     c.noticeHost = s.value("notice/host").toString();
-    c.noticeCaFile = s.value("notice/ca_file").toString();
 
     c.legacyCodePage = s.value("legacy/codepage", c.legacyCodePage).toString();
     return c;

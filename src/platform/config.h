@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-namespace qv {
+namespace qv
+{
 
 // What the program needs from outside: one INI file beside the program
 // ("quorvent.ini"), or the file that QUORVENT_CONFIG names. settings.ini is not
@@ -21,17 +22,27 @@ struct Config {
     QString smsApiKey;
     QString smsApiSecret;
     QString smsSender;
-    QString smsCaFile; // extra CA certificate to trust (local stand-ins); empty: system store
+    // Extra CA certificates (PEM) trusted beside the system's store, for local
+    // stand-ins; empty: the system's store alone.
+    QString smsCaFile;
 
     // [notice] host[:port] of the web server carrying the notice pages
     QString noticeHost;
-    QString noticeCaFile;
 
     // [legacy] the code page that stands in for the Windows ANSI code page
     QString legacyCodePage = QStringLiteral("CP949");
 
+    // Time-outs of the requests that block the window thread, so a server that
+    // accepts and never answers cannot freeze the program. Not read from the
+    // file: the defaults hold in use; tests shorten them.
+    int httpConnectTimeoutMs = 10000; // notice check and SMS: reaching the server
+    int httpRequestTimeoutMs = 30000; // notice check and SMS: the whole request
+    int dbConnectTimeoutS = 10;       // member database: connecting and logging in
+    int dbReadWriteTimeoutS = 30;     // member database: each read and each write
+
     // Reads path; keys that are absent keep the defaults above. A missing file
-    // gives the defaults.
+    // gives the defaults. Raises qv::Error naming the key when a value cannot be
+    // used (a port that is not a number from 1 to 65535).
     static Config load(const QString &path);
 
     // QUORVENT_CONFIG when set, otherwise programDir() + "quorvent.ini".

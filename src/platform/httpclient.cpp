@@ -3,13 +3,17 @@
 #include "errors.h"
 
 #include <curl/curl.h>
-
 #include <memory>
 #include <mutex>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
-namespace qv {
+namespace qv
+{
 
-namespace {
+namespace
+{
 
 void ensureCurlInit()
 {
@@ -31,6 +35,26 @@ size_t collectStatusLine(char *data, size_t size, size_t count, void *target)
         *static_cast<QString *>(target) = QString::fromLatin1(line);
     }
     return size * count;
+}
+
+// Adds the extra CA file to the certificates libcurl has already put into the
+// TLS context's store (the trust store), instead of replacing them as
+// CURLOPT_CAINFO would.
+struct ExtraCa {
+    QByteArray path;
+    bool failed = false;
+};
+
+CURLcode addExtraCa(CURL *, void *sslContext, void *data)
+{
+    auto *extra = static_cast<ExtraCa *>(data);
+    X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(sslContext));
+    if (!store || X509_STORE_load_file(store, extra->path.constData()) != 1) {
+        ERR_clear_error();
+        extra->failed = true;
+        return CURLE_SSL_CACERT_BADFILE;
+    }
+    return CURLE_OK;
 }
 
 struct CurlDeleter {
@@ -57,15 +81,27 @@ HttpResponse httpPerform(const HttpRequest &request)
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, request.protocols.constData());
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collectBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collectStatusLine);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.statusLine);
 
-    const QByteArray caFile = request.caFile.toLocal8Bit();
-    if (!caFile.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+    const QByteArray trustStore = request.trustStoreFile.toLocal8Bit();
+    if (!trustStore.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_CAINFO, trustStore.constData());
+    }
+    ExtraCa extraCa{request.extraCaFile.toLocal8Bit()};
+    if (!extraCa.path.isEmpty()) {
+        // A cached store would be shared with later requests; this one is
+        // changed for this request alone.
+        curl_easy_setopt(c, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        if (curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, addExtraCa) != CURLE_OK) {
+            raise(QStringLiteral("This build's TLS library cannot add CA certificates"));
+        }
+        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &extraCa);
     }
 
     std::unique_ptr<curl_slist, SlistDeleter> headers;
@@ -91,6 +127,9 @@ HttpResponse httpPerform(const HttpRequest &request)
     }
 
     const CURLcode rc = curl_easy_perform(c);
+    if (extraCa.failed) {
+        raise(QStringLiteral("Unable to read CA certificates from %1").arg(request.extraCaFile));
+    }
     if (rc != CURLE_OK) {
         const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
                                               : QString::fromUtf8(curl_easy_strerror(rc));

@@ -3,14 +3,16 @@
 #include "errors.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
-
 #include <optional>
 
-namespace qv {
+namespace qv
+{
 
-namespace {
+namespace
+{
 
 // The file as lines without their terminators, and the terminator the file uses,
 // so a rewrite keeps Windows files in CR LF and Unix files in LF.
@@ -163,7 +165,12 @@ void writeProfileString(const QString &path, const QString &section, const QStri
         }
         p = *existing;
     }
-    const QString entry = key + QLatin1Char('=') + value;
+    // A line break in the value would end the key's line and start lines of
+    // its own (a pasted "ab\n[UserSettings]\nUserID=zz" adds a section), so
+    // the value ends at its first CR or LF.
+    static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
+    const qsizetype cut = value.indexOf(lineBreak);
+    const QString entry = key + QLatin1Char('=') + (cut < 0 ? value : value.left(cut));
     const SectionRange r = findSection(p.lines, section);
     if (r.header < 0) {
         p.lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-namespace qv {
+namespace qv
+{
 
 // Reads and writes single keys of a Windows-style initialisation file
 // ("[Section]" lines and "Key=Value" lines), as the private-profile functions do:
@@ -17,7 +18,9 @@ QString readProfileString(const QString &path, const QString &section, const QSt
                           const QString &fallback = QString());
 
 // Sets key in section to value, adding the section and the key when they are
-// absent and creating the file when it does not exist. Raises qv::Error
+// absent and creating the file when it does not exist. The value is written up
+// to its first line break (CR or LF): what follows is dropped, so a value
+// never adds lines of its own. Raises qv::Error
 // "Unable to write to <path>" when the file cannot be written.
 void writeProfileString(const QString &path, const QString &section, const QString &key,
                         const QString &value);

@@ -7,8 +7,11 @@
 #include "loginfixture.h"
 #include "platform/memoview.h"
 #include "platform/privateprofile.h"
+#include "silentpeer.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -45,7 +48,11 @@ private Q_SLOTS:
 
     void noticeExistsOpensPageEachTimeWindowBecomesVisible();
     void otherNoticeBodyOpensNothing();
-    void unreachableNoticeServerGoesToErrorBoxAndWindowShows();
+    void failingNoticeServerGoesToErrorBoxAndWindowShows_data();
+    void failingNoticeServerGoesToErrorBoxAndWindowShows();
+    void pastedIdWithLineBreakStoresOnlyItsFirstLine();
+    void badConnectionLineIsNamedAtStartAndAtLogin_data();
+    void badConnectionLineIsNamedAtStartAndAtLogin();
 
     void menuCommandsOpenANewWindowEachTime_data();
     void menuCommandsOpenANewWindowEachTime();
@@ -317,10 +324,21 @@ void LoginWindowTest::otherNoticeBodyOpensNothing()
     QVERIFY(m_fx->messages.entries().isEmpty());
 }
 
-void LoginWindowTest::unreachableNoticeServerGoesToErrorBoxAndWindowShows()
+void LoginWindowTest::failingNoticeServerGoesToErrorBoxAndWindowShows_data()
 {
+    QTest::addColumn<bool>("listening");
+    QTest::newRow("nothing listens") << false;
+    QTest::newRow("accepts and never answers") << true;
+}
+
+void LoginWindowTest::failingNoticeServerGoesToErrorBoxAndWindowShows()
+{
+    QFETCH(bool, listening);
+    qvtest::SilentPeer silent;
     qv::Config c = qv::config();
-    c.noticeHost = QStringLiteral("127.0.0.1:%1").arg(qvtest::HttpPeer::closedPort());
+    c.noticeHost = listening ? silent.hostPort()
+                             : QStringLiteral("127.0.0.1:%1").arg(qvtest::HttpPeer::closedPort());
+    c.httpRequestTimeoutMs = 500;
     qv::setConfig(c);
     TfrmLogin *w = makeWindow();
     w->show();
@@ -329,6 +347,74 @@ void LoginWindowTest::unreachableNoticeServerGoesToErrorBoxAndWindowShows()
     QVERIFY(!m_fx->messages.errors().first().isEmpty());
     QVERIFY(m_fx->messages.messages().isEmpty());
     QVERIFY(m_fx->urls.urls().isEmpty());
+    QCOMPARE(silent.accepted(), listening ? 1 : 0);
+
+    // The window goes on as after any failure: a login still works.
+    login("kim01", "1234");
+    QVERIFY(frmMain && frmMain->isVisible());
+}
+
+// The key filter does not see a paste; the file must still hold one key line.
+void LoginWindowTest::pastedIdWithLineBreakStoresOnlyItsFirstLine()
+{
+    TfrmLogin *w = makeWindow();
+    w->show();
+    QGuiApplication::clipboard()->setText(QStringLiteral("ab\n[UserSettings]\nUserID=zz"));
+    w->edID->clear();
+    w->edID->setFocus();
+    QTest::keyClick(w->edID, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY2(w->edID->text().startsWith("ab\n"), qPrintable(w->edID->text()));
+    w->edPWD->setText("1234");
+    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    QCOMPARE(qvtest::readFile(m_fx->settingsPath()), QByteArray("[UserSettings]\nUserID=ab\n"));
+    QCOMPARE(m_fx->messages.messages(), QStringList{kFailed});
+    delete w;
+
+    TfrmLogin *again = makeWindow();
+    QCOMPARE(again->edID->text(), QStringLiteral("ab"));
+}
+
+void LoginWindowTest::badConnectionLineIsNamedAtStartAndAtLogin_data()
+{
+    QTest::addColumn<int>("line");            // 1-based
+    QTest::addColumn<QString>("replacement"); // "-": the line is left out
+    QTest::addColumn<QString>("start");
+    QTest::newRow("not base64 of Key=Value")
+        << 1 << "not base64!"
+        << "Database connection line 1 does not decode to Server=";
+    QTest::newRow("password line in the user name's place")
+        << 3 << QString::fromLatin1(QByteArray("Password=x").toBase64())
+        << "Database connection line 3 does not decode to User_Name=";
+    QTest::newRow("empty line") << 5 << ""
+                                << "Database connection line 5 does not decode to Port=";
+    QTest::newRow("missing line") << 7 << "-"
+                                  << "Database connection line 7 is missing";
+}
+
+void LoginWindowTest::badConnectionLineIsNamedAtStartAndAtLogin()
+{
+    QFETCH(int, line);
+    QFETCH(QString, replacement);
+    QFETCH(QString, start);
+    qv::Config c = qv::config();
+    if (replacement == "-") {
+        c.dbConnectionLines = c.dbConnectionLines.mid(0, line - 1);
+    } else {
+        c.dbConnectionLines[line - 1] = replacement;
+    }
+    qv::setConfig(c);
+
+    TfrmLogin *w = makeWindow();
+    QCOMPARE(m_fx->messages.errors().size(), 1);
+    QVERIFY2(m_fx->messages.errors().first().startsWith(start),
+             qPrintable(m_fx->messages.errors().first()));
+    QVERIFY(!w->FDConnection1->connected());
+
+    w->show();
+    login("kim01", "1234");
+    QCOMPARE(m_fx->messages.messages(),
+             QStringList{QStringLiteral("오류 발생: ") + m_fx->messages.errors().first()});
+    QVERIFY(!frmMain);
 }
 
 void LoginWindowTest::menuCommandsOpenANewWindowEachTime_data()

@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 static const QString kErrorPrefix = QStringLiteral("오류 발생: ");
 
-// The login window while its database server goes away and comes back. The
+// The login window while its database server goes away and comes back, or
+// hangs (stopped with SIGSTOP: it keeps its port and answers nothing). The
 // server is this test's own, so stopping it disturbs no other test.
 class LoginDbRestartTest : public QObject
 {
@@ -23,6 +23,8 @@ private Q_SLOTS:
     void serverDownAtStartShowsErrorBoxThenLoginSucceedsOnceBack();
     void serverStoppedMidSessionGivesErrorMessageThenRecovers();
     void serverRestartedWhileIdleReconnectsOnNextLogin();
+    void frozenServerAtStartShowsErrorBoxThenLoginWorksOnceItRuns();
+    void serverFrozenMidSessionGivesErrorMessagesThenRecovers();
 
 private:
     void login();
@@ -45,11 +47,17 @@ void LoginDbRestartTest::init()
 {
     QVERIFY(m_server->resume());
     m_fx = std::make_unique<LoginFixture>(m_server->server());
+    // Short waits for a hung server, so the suite stays fast.
+    qv::Config c = qv::config();
+    c.dbConnectTimeoutS = 1;
+    c.dbReadWriteTimeoutS = 1;
+    qv::setConfig(c);
 }
 
 void LoginDbRestartTest::cleanup()
 {
     m_fx.reset();
+    m_server->thaw();
 }
 
 void LoginDbRestartTest::login()
@@ -128,6 +136,48 @@ void LoginDbRestartTest::serverRestartedWhileIdleReconnectsOnNextLogin()
     verifyLoginError(1);
     login();
     QCOMPARE(m_fx->messages.messages().size(), 1);
+    QVERIFY(frmMain && frmMain->isVisible());
+}
+
+void LoginDbRestartTest::frozenServerAtStartShowsErrorBoxThenLoginWorksOnceItRuns()
+{
+    qvtest::writeFile(m_fx->settingsPath(), "[UserSettings]\nUserID=kim01\n");
+    QVERIFY(m_server->freeze());
+
+    auto *w = new TfrmLogin();
+    QCOMPARE(m_fx->messages.errors().size(), 1);
+    QVERIFY(!m_fx->messages.errors().first().isEmpty());
+    QCOMPARE(w->edID->text(), QStringLiteral("kim01"));
+    QVERIFY(!w->FDConnection1->connected());
+    w->show();
+    QVERIFY(w->isVisible());
+
+    login();
+    verifyLoginError(1);
+
+    QVERIFY(m_server->thaw());
+    login();
+    QCOMPARE(m_fx->messages.messages().size(), 1);
+    QVERIFY(frmMain && frmMain->isVisible());
+}
+
+void LoginDbRestartTest::serverFrozenMidSessionGivesErrorMessagesThenRecovers()
+{
+    auto *w = new TfrmLogin();
+    w->show();
+    QVERIFY(w->FDConnection1->connected());
+    QVERIFY(m_server->freeze());
+
+    login(); // the open connection's read gives up
+    verifyLoginError(1);
+    QVERIFY(!w->FDConnection1->connected());
+    login(); // a new connection's handshake gives up
+    verifyLoginError(2);
+    QVERIFY(m_fx->messages.errors().isEmpty());
+
+    QVERIFY(m_server->thaw());
+    login();
+    QCOMPARE(m_fx->messages.messages().size(), 2);
     QVERIFY(frmMain && frmMain->isVisible());
 }
 

@@ -1,7 +1,10 @@
 #include "accounts/noticecheck.h"
 #include "httppeer.h"
+#include "platform/config.h"
+#include "platform/environment.h"
 #include "platform/errors.h"
 #include "platform/urlopener.h"
+#include "silentpeer.h"
 
 #include <QTest>
 
@@ -45,9 +48,10 @@ void NoticeCheckTest::opensNoticePageOnlyForExactExists()
 
 void NoticeCheckTest::failureRaisesAndOpensNothing_data()
 {
-    QTest::addColumn<int>("status"); // 0: nothing listens
+    QTest::addColumn<int>("status"); // 0: nothing listens; -1: a server that never answers
     QTest::addColumn<QString>("error");
     QTest::newRow("server unreachable") << 0 << "";
+    QTest::newRow("server accepts and never answers") << -1 << "";
     QTest::newRow("not found") << 404 << "HTTP/1.1 404 Not Found";
     QTest::newRow("server error") << 500 << "HTTP/1.1 500 Internal Server Error";
 }
@@ -57,9 +61,14 @@ void NoticeCheckTest::failureRaisesAndOpensNothing()
     QFETCH(int, status);
     QFETCH(QString, error);
     qvtest::HttpPeer peer(status, "EXISTS");
-    const QString host =
-        status ? peer.hostPort()
-               : QStringLiteral("127.0.0.1:%1").arg(qvtest::HttpPeer::closedPort());
+    qvtest::SilentPeer silent;
+    const QString host = status > 0 ? peer.hostPort()
+                         : status == 0
+                             ? QStringLiteral("127.0.0.1:%1").arg(qvtest::HttpPeer::closedPort())
+                             : silent.hostPort();
+    qv::Config c;
+    c.httpRequestTimeoutMs = 500;
+    qv::setConfig(c);
     qv::UrlRecorder urls;
     try {
         qv::checkNoticeAndOpen(host);
@@ -72,6 +81,8 @@ void NoticeCheckTest::failureRaisesAndOpensNothing()
         }
     }
     QVERIFY(urls.urls().isEmpty());
+    QCOMPARE(silent.accepted(), status < 0 ? 1 : 0);
+    qv::setConfig(qv::Config{});
 }
 
 QTEST_GUILESS_MAIN(NoticeCheckTest)

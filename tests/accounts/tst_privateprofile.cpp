@@ -17,6 +17,8 @@ private Q_SLOTS:
     void readsValueOrFallback();
     void writeChangesOnlyThatKey_data();
     void writeChangesOnlyThatKey();
+    void valueEndsAtItsFirstLineBreak_data();
+    void valueEndsAtItsFirstLineBreak();
     void deleteRemovesOnlyTheKeyLine();
     void unwritablePlaceRaisesWithFullPath_data();
     void unwritablePlaceRaisesWithFullPath();
@@ -81,6 +83,35 @@ void PrivateProfileTest::writeChangesOnlyThatKey()
     qv::writeProfileString(path(), "UserSettings", "UserID", "kim01");
     QCOMPARE(readFile(path()), after);
     QCOMPARE(qv::readProfileString(path(), "UserSettings", "UserID"), QStringLiteral("kim01"));
+}
+
+void PrivateProfileTest::valueEndsAtItsFirstLineBreak_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("LF adding a section") << "ab\n[UserSettings]\nUserID=zz"
+                                         << "ab";
+    QTest::newRow("CR LF") << "ab\r\nX=1"
+                           << "ab";
+    QTest::newRow("CR alone") << "ab\rX=1"
+                              << "ab";
+    QTest::newRow("break first") << "\n[Other]"
+                                 << "";
+    QTest::newRow("no break") << "kim01"
+                              << "kim01";
+}
+
+// The whole file stays one section with one key, whatever the value held.
+void PrivateProfileTest::valueEndsAtItsFirstLineBreak()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, stored);
+    writeFile(path(), "[Window]\nLeft=10\n");
+    qv::writeProfileString(path(), "UserSettings", "UserID", value);
+    QCOMPARE(readFile(path()),
+             "[Window]\nLeft=10\n[UserSettings]\nUserID=" + stored.toUtf8() + "\n");
+    QCOMPARE(qv::readProfileString(path(), "UserSettings", "UserID", "none"),
+             stored.isEmpty() ? QString() : stored);
 }
 
 void PrivateProfileTest::deleteRemovesOnlyTheKeyLine()

@@ -2,6 +2,9 @@
 #include "accounts/passwordhash.h"
 #include "accounts/uSearch.h"
 #include "httppeer.h"
+#include "platform/config.h"
+#include "platform/environment.h"
+#include "silentpeer.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void wrongIdOrPhoneChangesNothing_data();
     void wrongIdOrPhoneChangesNothing();
     void smsFailureKeepsNewPasswordAndUsedDay();
+    void silentSmsServiceGivesTheFailureMessage();
     void databaseErrorsGoToErrorBox();
     void keyFiltersWorkWithoutSignUpWindow();
 
@@ -239,6 +243,25 @@ void SearchTest::smsFailureKeepsNewPasswordAndUsedDay()
     w->UpdatePasswordAndNotify("srKim", "01066660001");
     QCOMPARE(m_fx->messages.messages().last(), kOncePerDay);
     QCOMPARE(m_fx->smsCount(), 1);
+}
+
+void SearchTest::silentSmsServiceGivesTheFailureMessage()
+{
+    qvtest::SilentPeer silent;
+    qv::Config c = qv::config();
+    c.smsEndpoint = "https://" + silent.hostPort() + "/messages/v4/send";
+    c.httpRequestTimeoutMs = 500;
+    qv::setConfig(c);
+    TfrmSearch *w = makeWindow();
+    w->UpdatePasswordAndNotify("srKim", "01066660001");
+    QCOMPARE(m_fx->messages.messages().size(), 1);
+    const QString shown = m_fx->messages.messages().first();
+    QVERIFY2(shown.startsWith("SMS 전송 실패: ") && shown.size() > 12, qPrintable(shown));
+    QCOMPARE(silent.accepted(), 1);
+    // As after a refusal: the new password stays and the day counts as used.
+    QVERIFY(storedHash(m_db, "srKim") != qv::hashPassword("111111"));
+    QVERIFY(!note3("srKim").isEmpty());
+    QVERIFY(w->isVisible());
 }
 
 void SearchTest::databaseErrorsGoToErrorBox()

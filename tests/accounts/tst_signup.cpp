@@ -6,6 +6,8 @@
 #include "accounts/uSearch.h"
 #include "httppeer.h"
 #include "platform/config.h"
+#include "platform/environment.h"
+#include "silentpeer.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void codeRequestsLimitedToOnePerFiveMinutes();
     void codeCheckMatchesOnlyNewestCodeWithoutExpiry();
     void smsFailureStillLocksFieldsAndStartsTheWait();
+    void silentSmsServiceGivesTheFailureMessage();
     void registeredPhoneOpensLookupAndClosesSignUp();
     void joinBeforeVerificationWritesNothing();
     void joinWritesMemberShowsLoginAndCloses();
@@ -388,6 +391,27 @@ void SignUpTest::smsFailureStillLocksFieldsAndStartsTheWait()
     QCOMPARE(codeInSms(m_fx->lastSmsBody()), w->GeneratedCode);
 
     m_fx->sms.setReply(200, "{}");
+    w->Button2Click(w->Button2);
+    QCOMPARE(m_fx->messages.messages().last(), kTooSoon);
+}
+
+void SignUpTest::silentSmsServiceGivesTheFailureMessage()
+{
+    qvtest::SilentPeer silent;
+    qv::Config c = qv::config();
+    c.smsEndpoint = "https://" + silent.hostPort() + "/messages/v4/send";
+    c.httpRequestTimeoutMs = 500;
+    qv::setConfig(c);
+    TfrmAddCus *w = makeWindow();
+    fillForm(w, "suNew8", "01055550008");
+    w->Button2Click(w->Button2);
+    QCOMPARE(m_fx->messages.messages().size(), 1);
+    const QString shown = m_fx->messages.messages().first();
+    QVERIFY2(shown.startsWith("SMS 전송 실패: ") && shown.size() > 12, qPrintable(shown));
+    QCOMPARE(silent.accepted(), 1);
+    // As after a refusal: the fields stay locked and the wait has started.
+    QVERIFY(w->edMP->isReadOnly() && w->edMailAddr->isReadOnly());
+    QCOMPARE(authLog("PhoneNumber"), QStringLiteral("01055550008"));
     w->Button2Click(w->Button2);
     QCOMPARE(m_fx->messages.messages().last(), kTooSoon);
 }

@@ -2,7 +2,9 @@
 #include "httppeer.h"
 #include "httpspeer.h"
 #include "platform/config.h"
+#include "platform/environment.h"
 #include "platform/errors.h"
+#include "silentpeer.h"
 #include "testenv.h"
 
 #include <QRegularExpression>
@@ -39,6 +41,8 @@ private Q_SLOTS:
     void otherStatusRaisesWithServiceBody();
     void transportFailureRaisesWithoutTheSecret_data();
     void transportFailureRaisesWithoutTheSecret();
+    void endpointOtherThanHttpsIsRefusedBeforeSending_data();
+    void endpointOtherThanHttpsIsRefusedBeforeSending();
 
 private:
     std::unique_ptr<qvtest::HttpsPeer> m_peer;
@@ -261,24 +265,26 @@ void SmsRequestTest::otherStatusRaisesWithServiceBody()
 
 void SmsRequestTest::transportFailureRaisesWithoutTheSecret_data()
 {
-    QTest::addColumn<bool>("listening");
-    QTest::addColumn<bool>("trustCa");
-    QTest::newRow("nothing listens") << false << true;
-    QTest::newRow("certificate not trusted") << true << false;
+    QTest::addColumn<QString>("service");
+    QTest::newRow("nothing listens") << "closed";
+    QTest::newRow("certificate not trusted") << "untrusted";
+    QTest::newRow("accepts and never answers") << "silent";
 }
 
 void SmsRequestTest::transportFailureRaisesWithoutTheSecret()
 {
-    QFETCH(bool, listening);
-    QFETCH(bool, trustCa);
+    QFETCH(QString, service);
+    qvtest::SilentPeer silent;
     qv::Config c = qv::config();
-    if (!listening) {
+    if (service == "closed") {
         c.smsEndpoint = QStringLiteral("https://127.0.0.1:%1/messages/v4/send")
                             .arg(qvtest::HttpPeer::closedPort());
-    }
-    if (!trustCa) {
+    } else if (service == "untrusted") {
         c.smsCaFile.clear();
+    } else {
+        c.smsEndpoint = "https://" + silent.hostPort() + "/messages/v4/send";
     }
+    c.httpRequestTimeoutMs = 500;
     qv::setConfig(c);
     const int before = int(m_peer->requests().size());
     try {
@@ -290,6 +296,36 @@ void SmsRequestTest::transportFailureRaisesWithoutTheSecret()
         QVERIFY(!e.message().contains(kSecret));
     }
     QCOMPARE(int(m_peer->requests().size()), before);
+    QCOMPARE(silent.accepted(), service == "silent" ? 1 : 0);
+}
+
+// The phone number, the code and the signed header never go out in clear text.
+void SmsRequestTest::endpointOtherThanHttpsIsRefusedBeforeSending_data()
+{
+    QTest::addColumn<QString>("endpoint"); // %1: a plain HTTP server's port
+    QTest::newRow("plain http") << "http://127.0.0.1:%1/messages/v4/send";
+    QTest::newRow("upper-case HTTP") << "HTTP://127.0.0.1:%1/messages/v4/send";
+    QTest::newRow("no scheme") << "127.0.0.1:%1/messages/v4/send";
+    QTest::newRow("other scheme") << "ftp://127.0.0.1:%1/messages/v4/send";
+    QTest::newRow("empty") << "";
+}
+
+void SmsRequestTest::endpointOtherThanHttpsIsRefusedBeforeSending()
+{
+    QFETCH(QString, endpoint);
+    qvtest::HttpPeer plain(200, "{}");
+    qv::Config c = qv::config();
+    c.smsEndpoint = endpoint.contains("%1") ? endpoint.arg(plain.port()) : endpoint;
+    qv::setConfig(c);
+    try {
+        qv::SendSMS("01012345678", "123456", "Your verification code is ");
+        QFAIL("no error raised");
+    } catch (const qv::Error &e) {
+        QCOMPARE(e.message(), "The SMS service address must begin with https:// (configured: " +
+                                  (endpoint.isEmpty() ? QStringLiteral("nothing") : c.smsEndpoint) +
+                                  ")");
+    }
+    QVERIFY(plain.requests().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(SmsRequestTest)

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void legacyCodePageDecodesKorean();
     void syncCallRunsOnWindowThreadAndBlocks();
     void configReadsKeysAndKeepsDefaults();
+    void configRefusesPortsOutOfRangeNamingTheKey_data();
+    void configRefusesPortsOutOfRangeNamingTheKey();
     void finishingPoolTasksDeliversTheirSynchronisedCalls();
     void poolRunsShortTasksBesideLongOnesOnAnyMachine();
 };
@@ -112,6 +114,43 @@ void PlatformServicesTest::configReadsKeysAndKeepsDefaults()
     QCOMPARE(c.dbConnectionLines[0], QStringLiteral("U2VydmVyPTEyNy4wLjAuMQ=="));
     QCOMPARE(c.legacyCodePage, QStringLiteral("CP949"));
     QCOMPARE(qv::Config::load(dir.filePath("missing.ini")).fileServerPort, quint16(5000));
+}
+
+void PlatformServicesTest::configRefusesPortsOutOfRangeNamingTheKey_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("port"); // 0: refused
+    QTest::newRow("lowest") << QByteArray("1") << 1;
+    QTest::newRow("highest") << QByteArray("65535") << 65535;
+    QTest::newRow("blanks around") << QByteArray(" 6000 ") << 6000;
+    QTest::newRow("above range, once wrapped to 4464") << QByteArray("70000") << 0;
+    QTest::newRow("65536") << QByteArray("65536") << 0;
+    QTest::newRow("zero") << QByteArray("0") << 0;
+    QTest::newRow("negative") << QByteArray("-1") << 0;
+    QTest::newRow("not a number") << QByteArray("http") << 0;
+    QTest::newRow("number with text") << QByteArray("5000x") << 0;
+    QTest::newRow("empty") << QByteArray("") << 0;
+}
+
+void PlatformServicesTest::configRefusesPortsOutOfRangeNamingTheKey()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, port);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("q.ini");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[fileserver]\nhost=127.0.0.1\nport=" + value + "\n");
+    f.close();
+    try {
+        const qv::Config c = qv::Config::load(path);
+        QVERIFY2(port != 0, qPrintable(QString::number(c.fileServerPort)));
+        QCOMPARE(int(c.fileServerPort), port);
+    } catch (const qv::Error &e) {
+        QVERIFY2(port == 0, qPrintable(e.message()));
+        QVERIFY2(e.message().contains("[fileserver] port"), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+    }
 }
 
 void PlatformServicesTest::finishingPoolTasksDeliversTheirSynchronisedCalls()

@@ -1,11 +1,13 @@
 #include "mariadbserver.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <signal.h>
 
 namespace qvtest {
 
@@ -53,6 +55,9 @@ PrivateDbServer::PrivateDbServer(const QString &dir) : m_dir(dir) {}
 
 PrivateDbServer::~PrivateDbServer()
 {
+    if (m_frozen) {
+        thaw();
+    }
     if (m_started) {
         run(QStringLiteral("stop"));
     }
@@ -89,6 +94,32 @@ bool PrivateDbServer::suspend()
 bool PrivateDbServer::resume()
 {
     return run(QStringLiteral("resume"));
+}
+
+bool PrivateDbServer::signalServer(int signal)
+{
+    QFile f(m_dir + QStringLiteral("/server.pid"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    bool ok = false;
+    const qint64 pid = f.readAll().trimmed().toLongLong(&ok);
+    return ok && pid > 0 && ::kill(pid_t(pid), signal) == 0;
+}
+
+bool PrivateDbServer::freeze()
+{
+    m_frozen = signalServer(SIGSTOP) || m_frozen;
+    return m_frozen;
+}
+
+bool PrivateDbServer::thaw()
+{
+    const bool ok = signalServer(SIGCONT);
+    if (ok) {
+        m_frozen = false;
+    }
+    return ok;
 }
 
 AdminResult adminSql(const DbServer &server, const QString &sql, const QVariantMap &params)

@@ -3,10 +3,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
-
 #include <optional>
 
-namespace qvtest {
+namespace qvtest
+{
 
 // Where a test MariaDB server listens and how to log in as root.
 struct DbServer {
@@ -39,14 +39,21 @@ public:
     bool start();   // fresh data, schema loaded
     bool suspend(); // stops the server, keeps the data
     bool resume();  // same data, same port
+    // Stops the server process with SIGSTOP: it keeps its port and connections
+    // but answers nothing, as a hung server does. thaw() lets it go on; the
+    // destructor thaws it before stopping it.
+    bool freeze();
+    bool thaw();
     const DbServer &server() const { return m_server; }
 
 private:
     bool run(const QString &command);
+    bool signalServer(int signal);
 
     QString m_dir;
     DbServer m_server;
     bool m_started = false;
+    bool m_frozen = false;
 };
 
 // Runs one statement as root on CustomerDB through a connection of its own
