@@ -2,12 +2,13 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
-
 #include <memory>
 
-namespace qvtest {
+namespace qvtest
+{
 
-namespace {
+namespace
+{
 
 QByteArray reason(int status)
 {
@@ -57,8 +58,7 @@ public:
             }
             socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) +
                           "\r\nContent-Type: text/html\r\nContent-Length: " +
-                          QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
-                          body);
+                          QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
             socket->disconnectFromHost();
         });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -67,38 +67,23 @@ public:
 
 HttpPeer::HttpPeer(int status, const QByteArray &body) : m_status(status), m_body(body)
 {
-    m_thread.start();
-    // The server lives on the peer's thread; it is made there and its port read back.
-    auto *anchor = new QObject;
-    anchor->moveToThread(&m_thread);
-    QMetaObject::invokeMethod(
-        anchor,
-        [this] {
-            m_server = new QTcpServer;
-            m_server->listen(QHostAddress::LocalHost, 0);
-            m_port = m_server->serverPort();
-            QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
-                while (QTcpSocket *s = m_server->nextPendingConnection()) {
-                    HttpPeerWorker::serve(this, s);
-                }
-            });
-        },
-        Qt::BlockingQueuedConnection);
-    anchor->deleteLater();
+    m_host.start([this] {
+        auto *server = new QTcpServer;
+        server->listen(QHostAddress::LocalHost, 0);
+        QObject::connect(server, &QTcpServer::newConnection, server, [this, server] {
+            while (QTcpSocket *s = server->nextPendingConnection()) {
+                HttpPeerWorker::serve(this, s);
+            }
+        });
+        return server;
+    });
 }
 
-HttpPeer::~HttpPeer()
-{
-    QTcpServer *server = m_server;
-    QMetaObject::invokeMethod(
-        server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-}
+HttpPeer::~HttpPeer() = default;
 
 QString HttpPeer::hostPort() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+    return QStringLiteral("127.0.0.1:%1").arg(port());
 }
 
 void HttpPeer::setReply(int status, const QByteArray &body)

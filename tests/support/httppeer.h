@@ -1,13 +1,13 @@
 #pragma once
 
+#include "serverthread.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QStringList>
-#include <QThread>
 
-class QTcpServer;
-
-namespace qvtest {
+namespace qvtest
+{
 
 // A plain HTTP server on 127.0.0.1 (a port the system chose) that answers every
 // request with one fixed status and body. It runs on a thread of its own, so it
@@ -20,7 +20,7 @@ public:
     HttpPeer(const HttpPeer &) = delete;
     HttpPeer &operator=(const HttpPeer &) = delete;
 
-    quint16 port() const { return m_port; }
+    quint16 port() const { return m_host.port(); }
     QString hostPort() const; // "127.0.0.1:<port>"
 
     void setReply(int status, const QByteArray &body);
@@ -33,13 +33,11 @@ public:
 private:
     friend class HttpPeerWorker;
 
-    QThread m_thread;
-    QTcpServer *m_server = nullptr;
-    quint16 m_port = 0;
     mutable QMutex m_mutex;
     int m_status;
     QByteArray m_body;
     QStringList m_requests;
+    ServerThread m_host; // last: stops the server before the rest goes
 };
 
 } // namespace qvtest

@@ -7,10 +7,10 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
-
 #include <memory>
 
-namespace qvtest {
+namespace qvtest
+{
 
 QByteArray ReceivedRequest::header(const QByteArray &name) const
 {
@@ -76,7 +76,8 @@ public:
                 head += "Content-Type: application/json\r\nContent-Length: " +
                         QByteArray::number(body.size()) + "\r\n";
             }
-            socket->write(head + "Connection: close\r\n\r\n" + (status != 204 ? body : QByteArray()));
+            socket->write(head + "Connection: close\r\n\r\n" +
+                          (status != 204 ? body : QByteArray()));
             socket->disconnectFromHost();
         };
         QObject::connect(socket, &QSslSocket::readyRead, socket, read);
@@ -109,44 +110,26 @@ HttpsPeer::HttpsPeer(int status, const QByteArray &body) : m_status(status), m_b
     tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
 
-    m_thread.start();
-    // The server lives on the peer's thread; it is made there and its port read back.
-    auto *anchor = new QObject;
-    anchor->moveToThread(&m_thread);
-    QMetaObject::invokeMethod(
-        anchor,
-        [this, tls] {
-            m_server = new QSslServer;
-            m_server->setSslConfiguration(tls);
-            if (!m_server->listen(QHostAddress::LocalHost, 0)) {
-                return;
+    m_host.start([this, tls]() -> QTcpServer * {
+        auto *server = new QSslServer;
+        server->setSslConfiguration(tls);
+        if (!server->listen(QHostAddress::LocalHost, 0)) {
+            return server;
+        }
+        QObject::connect(server, &QSslServer::pendingConnectionAvailable, server, [this, server] {
+            while (QTcpSocket *s = server->nextPendingConnection()) {
+                HttpsPeerWorker::serve(this, static_cast<QSslSocket *>(s));
             }
-            m_port = m_server->serverPort();
-            QObject::connect(m_server, &QSslServer::pendingConnectionAvailable, m_server, [this] {
-                while (QTcpSocket *s = m_server->nextPendingConnection()) {
-                    HttpsPeerWorker::serve(this, static_cast<QSslSocket *>(s));
-                }
-            });
-        },
-        Qt::BlockingQueuedConnection);
-    anchor->deleteLater();
+        });
+        return server;
+    });
 }
 
-HttpsPeer::~HttpsPeer()
-{
-    if (!m_thread.isRunning()) {
-        return;
-    }
-    QSslServer *server = m_server;
-    QMetaObject::invokeMethod(
-        server, [server] { delete server; }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-}
+HttpsPeer::~HttpsPeer() = default;
 
 QString HttpsPeer::url(const QString &path) const
 {
-    return QStringLiteral("https://127.0.0.1:%1").arg(m_port) + path;
+    return QStringLiteral("https://127.0.0.1:%1").arg(port()) + path;
 }
 
 QString HttpsPeer::caFile() const

@@ -1,20 +1,20 @@
 #pragma once
 
+#include "serverthread.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
 #include <QPair>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QThread>
 
-class QSslServer;
-
-namespace qvtest {
+namespace qvtest
+{
 
 // One HTTP request as an HTTPS peer received it.
 struct ReceivedRequest {
-    QByteArray requestLine; // "POST /messages/v4/send HTTP/1.1"
+    QByteArray requestLine;                       // "POST /messages/v4/send HTTP/1.1"
     QList<QPair<QByteArray, QByteArray>> headers; // in the order sent, names as sent
     QByteArray body;
 
@@ -37,8 +37,8 @@ public:
     HttpsPeer(const HttpsPeer &) = delete;
     HttpsPeer &operator=(const HttpsPeer &) = delete;
 
-    bool isListening() const { return m_port != 0; }
-    quint16 port() const { return m_port; }
+    bool isListening() const { return port() != 0; }
+    quint16 port() const { return m_host.port(); }
     QString url(const QString &path) const; // "https://127.0.0.1:<port>" + path
     QString caFile() const;
 
@@ -49,13 +49,11 @@ private:
     friend class HttpsPeerWorker;
 
     QTemporaryDir m_dir;
-    QThread m_thread;
-    QSslServer *m_server = nullptr;
-    quint16 m_port = 0;
     mutable QMutex m_mutex;
     int m_status;
     QByteArray m_body;
     QList<ReceivedRequest> m_requests;
+    ServerThread m_host; // last: stops the server before the rest goes
 };
 
 } // namespace qvtest

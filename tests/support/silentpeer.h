@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QAtomicInt>
-#include <QList>
-#include <QThread>
+#include "serverthread.h"
 
-class QTcpServer;
-class QTcpSocket;
+#include <QAtomicInt>
 
 namespace qvtest
 {
@@ -21,15 +18,13 @@ public:
     SilentPeer(const SilentPeer &) = delete;
     SilentPeer &operator=(const SilentPeer &) = delete;
 
-    quint16 port() const { return m_port; }
+    quint16 port() const { return m_host.port(); }
     QString hostPort() const; // "127.0.0.1:<port>"
     int accepted() const;     // connections accepted so far
 
 private:
-    QThread m_thread;
-    QTcpServer *m_server = nullptr;
-    quint16 m_port = 0;
     QAtomicInt m_accepted;
+    ServerThread m_host; // last: stops the server before the rest goes
 };
 
 } // namespace qvtest
