@@ -26,9 +26,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
 
@@ -77,6 +76,7 @@ public:
     qint64 lastEndNs = -1;
     qint64 lastStartNs = -1;
     qint64 maxHoldNs = 0;
+    qint64 sumHoldNs = 0;
     qint64 minGapNs = -1;
     int calls = 0;
     int callsWanted = 0;
@@ -86,7 +86,7 @@ public:
     {
         clock.start();
         startNs = lastEndNs = lastStartNs = minGapNs = -1;
-        maxHoldNs = 0;
+        maxHoldNs = sumHoldNs = 0;
         calls = 0;
     }
 
@@ -102,6 +102,7 @@ public:
         const bool result = QApplication::notify(receiver, event);
         const qint64 end = clock.nsecsElapsed();
         maxHoldNs = std::max(maxHoldNs, end - begin);
+        sumHoldNs += end - begin;
         if (lastStartNs >= 0 && (minGapNs < 0 || begin - lastStartNs < minGapNs)) {
             minGapNs = begin - lastStartNs;
         }
@@ -138,14 +139,17 @@ bool startServer()
 {
     Server &s = server();
     QProcess gen;
-    gen.start(QStringLiteral(QUORVENT_MAKE_DEMO_DAY),
-              {QStringLiteral("--date"), QDate::currentDate().toString(Qt::ISODate), s.root.path()});
+    gen.start(
+        QStringLiteral(QUORVENT_MAKE_DEMO_DAY),
+        {QStringLiteral("--date"), QDate::currentDate().toString(Qt::ISODate), s.root.path()});
     if (!gen.waitForFinished(120000) || gen.exitCode() != 0) {
-        s.error = QStringLiteral("make-demo-day failed: ") + QString::fromLocal8Bit(gen.readAllStandardError());
+        s.error = QStringLiteral("make-demo-day failed: ") +
+                  QString::fromLocal8Bit(gen.readAllStandardError());
         return false;
     }
-    s.process.start(QStringLiteral(QUORVENT_FILESERVER),
-                    {QStringLiteral("--root"), s.root.path(), QStringLiteral("--port"), QStringLiteral("0")});
+    s.process.start(
+        QStringLiteral(QUORVENT_FILESERVER),
+        {QStringLiteral("--root"), s.root.path(), QStringLiteral("--port"), QStringLiteral("0")});
     if (!s.process.waitForStarted(10000)) {
         s.error = QStringLiteral("file server did not start");
         return false;
@@ -163,6 +167,7 @@ bool startServer()
 struct Result {
     double seconds = 0;
     double maxHoldMs = 0;
+    double meanHoldMs = 0;
     double minGapMs = 0;
     double peakMb = 0;
     double idleMb = 0;
@@ -209,6 +214,7 @@ void BM_BacklogDownload(benchmark::State &state)
         r.idleMb = idle;
         r.seconds = double(app->lastEndNs - app->startNs) / 1e9;
         r.maxHoldMs = double(app->maxHoldNs) / 1e6;
+        r.meanHoldMs = double(app->sumHoldNs) / 1e6 / std::max(app->calls, 1);
         r.minGapMs = double(app->minGapNs) / 1e6;
         app->loop = nullptr;
         app->backlogTimer = nullptr;
@@ -226,9 +232,8 @@ void BM_BacklogDownload(benchmark::State &state)
         qv::setProgramDir(QString());
         QDir::setCurrent(oldCwd);
         if (stored.size() != kFiles || app->calls < kFiles) {
-            state.SkipWithError(qPrintable(QStringLiteral("%1 files stored in %2 calls")
-                                               .arg(stored.size())
-                                               .arg(app->calls)));
+            state.SkipWithError(qPrintable(
+                QStringLiteral("%1 files stored in %2 calls").arg(stored.size()).arg(app->calls)));
             return;
         }
         state.SetIterationTime(r.seconds);
@@ -236,6 +241,7 @@ void BM_BacklogDownload(benchmark::State &state)
     }
     state.counters["ratio"] = g_last.seconds / kFloorSeconds;
     state.counters["hold_ms"] = g_last.maxHoldMs;
+    state.counters["mean_hold_ms"] = g_last.meanHoldMs;
     state.counters["gap_ms"] = g_last.minGapMs;
     state.counters["peak_MB"] = g_last.peakMb;
     state.counters["idle_MB"] = g_last.idleMb;
@@ -258,12 +264,12 @@ int main(int argc, char **argv)
     server().process.kill();
     server().process.waitForFinished(5000);
     if (g_last.seconds > 0) {
-        std::printf("closest two replies read %.2f ms apart; load average %s\n", g_last.minGapMs,
-                    qPrintable(QString::fromLatin1(
-                        [] {
-                            QFile f(QStringLiteral("/proc/loadavg"));
-                            return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
-                        }())));
+        std::printf("closest two replies read %.2f ms apart; mean window-thread hold %.2f ms; "
+                    "load average %s\n",
+                    g_last.minGapMs, g_last.meanHoldMs, qPrintable(QString::fromLatin1([] {
+                        QFile f(QStringLiteral("/proc/loadavg"));
+                        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+                    }())));
         std::printf("(download)/(floor) = %.3f, longest window-thread hold = %.1f ms, "
                     "peak resident = %.0f MB (idle %.0f MB)\n",
                     g_last.seconds / kFloorSeconds, g_last.maxHoldMs, g_last.peakMb, g_last.idleMb);
