@@ -75,6 +75,7 @@ public:
     qint64 startNs = -1; // first backlog tick
     qint64 lastEndNs = -1;
     qint64 lastStartNs = -1;
+    qint64 firstStartNs = -1;
     qint64 maxHoldNs = 0;
     qint64 sumHoldNs = 0;
     qint64 minGapNs = -1;
@@ -85,7 +86,7 @@ public:
     void reset()
     {
         clock.start();
-        startNs = lastEndNs = lastStartNs = minGapNs = -1;
+        startNs = lastEndNs = lastStartNs = firstStartNs = minGapNs = -1;
         maxHoldNs = sumHoldNs = 0;
         calls = 0;
     }
@@ -105,6 +106,9 @@ public:
         sumHoldNs += end - begin;
         if (lastStartNs >= 0 && (minGapNs < 0 || begin - lastStartNs < minGapNs)) {
             minGapNs = begin - lastStartNs;
+        }
+        if (firstStartNs < 0) {
+            firstStartNs = begin;
         }
         lastStartNs = begin;
         lastEndNs = end;
@@ -168,6 +172,7 @@ struct Result {
     double seconds = 0;
     double maxHoldMs = 0;
     double meanHoldMs = 0;
+    double firstReadMs = 0;
     double minGapMs = 0;
     double peakMb = 0;
     double idleMb = 0;
@@ -216,6 +221,7 @@ void BM_BacklogDownload(benchmark::State &state)
         r.maxHoldMs = double(app->maxHoldNs) / 1e6;
         r.meanHoldMs = double(app->sumHoldNs) / 1e6 / std::max(app->calls, 1);
         r.minGapMs = double(app->minGapNs) / 1e6;
+        r.firstReadMs = double(app->firstStartNs - app->startNs) / 1e6;
         app->loop = nullptr;
         app->backlogTimer = nullptr;
 
@@ -264,9 +270,10 @@ int main(int argc, char **argv)
     server().process.kill();
     server().process.waitForFinished(5000);
     if (g_last.seconds > 0) {
-        std::printf("closest two replies read %.2f ms apart; mean window-thread hold %.2f ms; "
-                    "load average %s\n",
-                    g_last.minGapMs, g_last.meanHoldMs, qPrintable(QString::fromLatin1([] {
+        std::printf("first reply read %.0f ms after the backlog pass began; closest two replies "
+                    "read %.2f ms apart; mean window-thread hold %.2f ms; load average %s\n",
+                    g_last.firstReadMs, g_last.minGapMs, g_last.meanHoldMs,
+                    qPrintable(QString::fromLatin1([] {
                         QFile f(QStringLiteral("/proc/loadavg"));
                         return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
                     }())));
