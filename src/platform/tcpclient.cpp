@@ -2,6 +2,7 @@
 
 #include "errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
@@ -10,13 +11,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace qv {
+namespace qv
+{
 
-namespace {
+namespace
+{
 
 constexpr qsizetype kRecvChunk = 16 * 1024;
-// A pull stops after this much, so a streaming peer cannot keep the caller
-// in one call.
+// A write waiting for room takes in at most this much per wait, so a streaming
+// peer cannot keep it in one pull.
 constexpr qsizetype kPullLimit = 1024 * 1024;
 
 QString systemText(int err)
@@ -110,15 +113,46 @@ void TcpClient::markClosedLocked()
     }
 }
 
-bool TcpClient::pullLocked()
+ssize_t TcpClient::receiveLocked(qsizetype max, int flags)
 {
-    qsizetype pulled = 0;
-    while (pulled < kPullLimit) {
-        char chunk[kRecvChunk];
-        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (m_inputPos == m_input.size()) {
+        dropConsumedLocked();
+    } else if (m_inputPos > 0 && m_input.size() + max > m_input.capacity()) {
+        compactLocked(); // rather than growing the buffer
+    }
+    const qsizetype old = m_input.size();
+    m_input.resize(old + max);
+    const ssize_t n = ::recv(m_fd, m_input.data() + old, size_t(max), flags);
+    const int err = errno;
+    m_input.resize(old + std::max<qsizetype>(n, 0));
+    errno = err;
+    return n;
+}
+
+void TcpClient::dropConsumedLocked()
+{
+    m_inputPos = 0;
+    // Room that only a write waiting on a streaming peer needed goes back.
+    if (m_input.capacity() > 2 * kInputBufferLimit) {
+        m_input.clear();
+    } else {
+        m_input.resize(0);
+    }
+}
+
+void TcpClient::compactLocked()
+{
+    const qsizetype rest = buffered();
+    std::memmove(m_input.data(), m_input.constData() + m_inputPos, size_t(rest));
+    m_input.resize(rest);
+    m_inputPos = 0;
+}
+
+bool TcpClient::pullLocked(qsizetype limit)
+{
+    while (buffered() < limit) {
+        const ssize_t n = receiveLocked(std::min(kRecvChunk, limit - buffered()), MSG_DONTWAIT);
         if (n > 0) {
-            m_input.append(chunk, n);
-            pulled += n;
             continue;
         }
         if (n < 0 && errno == EINTR) {
@@ -135,7 +169,7 @@ bool TcpClient::pullLocked()
 bool TcpClient::connected()
 {
     QMutexLocker lock(&m_mutex);
-    if (m_open && !pullLocked()) {
+    if (m_open && !pullLocked(kInputBufferLimit)) {
         markClosedLocked();
     }
     return m_open || buffered() > 0;
@@ -145,6 +179,12 @@ bool TcpClient::inputBufferIsEmpty() const
 {
     QMutexLocker lock(&m_mutex);
     return buffered() == 0;
+}
+
+qsizetype TcpClient::bufferedBytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return buffered();
 }
 
 void TcpClient::write(QByteArrayView bytes)
@@ -178,7 +218,7 @@ void TcpClient::write(QByteArrayView bytes)
             ::poll(&p, 1, 100);
             lock.relock();
             if (m_open && !peerClosed) {
-                peerClosed = !pullLocked();
+                peerClosed = !pullLocked(buffered() + kPullLimit);
             }
             continue;
         }
@@ -193,32 +233,36 @@ void TcpClient::fillLocked()
     if (!m_open) {
         raiseClosedLocked();
     }
-    pollfd p{m_fd, POLLIN, 0};
-    int r;
-    do {
-        r = ::poll(&p, 1, m_readTimeoutMs.load());
-    } while (r < 0 && errno == EINTR);
-    if (r == 0) {
-        raise(QStringLiteral("Read timed out."));
+    // Bytes that are already there are taken without a poll first.
+    for (;;) {
+        const ssize_t n = receiveLocked(kRecvChunk, MSG_DONTWAIT);
+        if (n > 0) {
+            return;
+        }
+        if (n == 0) {
+            markClosedLocked();
+            raiseClosedLocked();
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            const int err = errno;
+            markClosedLocked();
+            raise(QStringLiteral("Read failed: %1").arg(systemText(err)));
+        }
+        pollfd p{m_fd, POLLIN, 0};
+        int r;
+        do {
+            r = ::poll(&p, 1, m_readTimeoutMs.load());
+        } while (r < 0 && errno == EINTR);
+        if (r == 0) {
+            raise(QStringLiteral("Read timed out."));
+        }
+        if (r < 0) {
+            raise(QStringLiteral("Read failed: %1").arg(systemText(errno)));
+        }
     }
-    if (r < 0) {
-        raise(QStringLiteral("Read failed: %1").arg(systemText(errno)));
-    }
-    char chunk[kRecvChunk];
-    ssize_t n;
-    do {
-        n = ::recv(m_fd, chunk, sizeof chunk, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n == 0) {
-        markClosedLocked();
-        raiseClosedLocked();
-    }
-    if (n < 0) {
-        const int err = errno;
-        markClosedLocked();
-        raise(QStringLiteral("Read failed: %1").arg(systemText(err)));
-    }
-    m_input.append(chunk, n);
 }
 
 void TcpClient::raiseClosedLocked()
@@ -238,14 +282,12 @@ void TcpClient::readExact(char *buffer, qsizetype n)
     }
     std::memcpy(buffer, m_input.constData() + m_inputPos, size_t(n));
     m_inputPos += n;
-    // Drop consumed bytes now and then rather than on every read, so reading a
-    // large buffer in small pieces stays linear.
+    // Move the unread rest to the front now and then rather than on every
+    // read, so reading a large buffer in small pieces stays linear.
     if (m_inputPos == m_input.size()) {
-        m_input.clear();
-        m_inputPos = 0;
+        dropConsumedLocked();
     } else if (m_inputPos > kRecvChunk && m_inputPos * 2 > m_input.size()) {
-        m_input.remove(0, m_inputPos);
-        m_inputPos = 0;
+        compactLocked();
     }
 }
 

@@ -4,10 +4,11 @@
 #include <QByteArrayView>
 #include <QMutex>
 #include <QString>
-
 #include <atomic>
+#include <sys/types.h>
 
-namespace qv {
+namespace qv
+{
 
 // A blocking TCP client with a private input buffer, offering the few
 // operations the receiver needs. Failures raise qv::Error with a readable text.
@@ -19,9 +20,17 @@ namespace qv {
 // thread keeps taking replies in, and takes replies in itself between waits;
 // readExact() keeps it while it waits, since the receiver reads only while its
 // polling task is parked in a synchronised call.
+//
+// Memory: the connected test takes bytes in only up to kInputBufferLimit, a
+// little over one data file reply; what the peer sends beyond that waits in
+// the kernel's socket buffer, and TCP flow control holds the peer back. Only a
+// write that cannot go on (the peer sends before it reads on) takes in more,
+// since leaving the replies unread would have both sides wait for ever.
 class TcpClient
 {
 public:
+    static constexpr qsizetype kInputBufferLimit = 160 * 1024;
+
     TcpClient() = default;
     ~TcpClient();
     TcpClient(const TcpClient &) = delete;
@@ -44,6 +53,8 @@ public:
     bool connected();
 
     bool inputBufferIsEmpty() const;
+    // Received bytes waiting in the input buffer.
+    qsizetype bufferedBytes() const;
 
     // Writes all of bytes; raises when the client is not connected or the
     // connection fails.
@@ -56,9 +67,17 @@ public:
 
 private:
     qsizetype buffered() const { return m_input.size() - m_inputPos; }
-    // Moves bytes that have arrived into the input buffer without waiting, at
-    // most kPullLimit at a time; false when the peer closed or the connection broke.
-    bool pullLocked();
+    // Moves bytes that have arrived into the input buffer without waiting
+    // until it holds `limit` bytes; false when the peer closed or the
+    // connection broke.
+    bool pullLocked(qsizetype limit);
+    // One recv() of at most max bytes straight onto the end of the input
+    // buffer; returns what recv() returned, errno kept.
+    ssize_t receiveLocked(qsizetype max, int flags);
+    // Forgets the bytes already read, keeping the buffer's room for the next.
+    void dropConsumedLocked();
+    // Moves the unread bytes to the front of the buffer.
+    void compactLocked();
     void closeLocked();
     void markClosedLocked(); // the connection ended; the descriptor stays until disconnect()
     // Waits for bytes and appends them to the input buffer; raises on time-out,

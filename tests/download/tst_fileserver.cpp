@@ -1,8 +1,7 @@
-#include "testenv.h"
-
 #include "download/wireprotocol.h"
 #include "platform/errors.h"
 #include "platform/tcpclient.h"
+#include "testenv.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +10,22 @@
 #include <QTest>
 
 namespace wire = qv::wire;
+
+namespace
+{
+
+// Bytes that differ from one position to the next, so a reply cut or joined
+// in the wrong place shows.
+QByteArray bigContent()
+{
+    QByteArray bytes(700 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char('a' + i % 23);
+    }
+    return bytes;
+}
+
+} // namespace
 
 // The reference file server run as a process, spoken to over loopback.
 class FileServerTest : public QObject
@@ -22,6 +37,7 @@ private Q_SLOTS:
     void answersEachRequest_data();
     void answersEachRequest();
     void answersRequestsThatArriveTogetherInOrder();
+    void answersABacklogBeyondWhatItSendsAheadInOrder();
     void closesConnectionOnAnythingButARequest();
 
 private:
@@ -38,6 +54,7 @@ void FileServerTest::initTestCase()
     m_root = m_dir.filePath(QStringLiteral("served"));
     qvtest::writeFile(m_root + QStringLiteral("/B20250305_0910.dat"), QByteArray(5000, 'b'));
     qvtest::writeFile(m_root + QStringLiteral("/한글.dat"), "hangul");
+    qvtest::writeFile(m_root + QStringLiteral("/big.dat"), bigContent());
     qvtest::writeFile(m_root + QStringLiteral("/sub/inner.dat"), "inner");
     qvtest::writeFile(m_dir.filePath(QStringLiteral("secret.dat")), "secret");
     QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("secret.dat")),
@@ -112,6 +129,35 @@ void FileServerTest::answersRequestsThatArriveTogetherInOrder()
     QByteArray replies(262 + 270 + 6, Qt::Uninitialized);
     client.readExact(replies.data(), replies.size());
     QCOMPARE(replies, wire::errorReply() + wire::fileReply(QStringLiteral("한글.dat"), "hangul"));
+}
+
+void FileServerTest::answersABacklogBeyondWhatItSendsAheadInOrder()
+{
+    // A whole backlog asked for at once, several megabytes of replies: the
+    // server makes them as its socket drains and still answers every request,
+    // in order.
+    const QStringList names{QStringLiteral("big.dat"), QStringLiteral("missing.dat"),
+                            QStringLiteral("big.dat"), QStringLiteral("한글.dat"),
+                            QStringLiteral("big.dat"), QStringLiteral("big.dat"),
+                            QStringLiteral("big.dat")};
+    QByteArray requests;
+    QByteArray expected;
+    for (const QString &name : names) {
+        requests += QByteArray(wire::kRequestTag) + wire::encodeNameField(name);
+        expected +=
+            name == QStringLiteral("missing.dat")
+                ? wire::errorReply()
+                : wire::fileReply(name, name == QStringLiteral("big.dat") ? bigContent()
+                                                                          : QByteArray("hangul"));
+    }
+    qv::TcpClient client;
+    client.setReadTimeout(5000);
+    client.connectTo(QStringLiteral("127.0.0.1"), m_port);
+    client.write(requests);
+    QByteArray replies(expected.size(), Qt::Uninitialized);
+    client.readExact(replies.data(), replies.size());
+    QVERIFY(replies == expected);
+    QVERIFY(client.inputBufferIsEmpty());
 }
 
 void FileServerTest::closesConnectionOnAnythingButARequest()

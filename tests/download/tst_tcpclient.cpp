@@ -1,5 +1,4 @@
 #include "loopbackpeer.h"
-
 #include "platform/errors.h"
 #include "platform/tcpclient.h"
 
@@ -7,12 +6,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-
+#include <algorithm>
 #include <atomic>
-#include <thread>
-
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using qvtest::LoopbackPeer;
@@ -27,12 +25,14 @@ private Q_SLOTS:
     void readTimesOutWhenNoByteArrives();
     void readFailsWhenPeerClosesShort();
     void connectedStaysTrueWhileReceivedBytesWait();
+    void inputBufferStaysBoundedWhilePeerSendsFarMore();
     void writeOnOneThreadDuringConnectedTestOnAnother();
     void writeWaitingForRoomLetsTheConnectedTestTakeRepliesIn();
     void writeWaitingForRoomTakesRepliesInItself();
 };
 
-namespace {
+namespace
+{
 
 QString raisedText(const std::function<void()> &f)
 {
@@ -136,6 +136,47 @@ void TcpClientTest::connectedStaysTrueWhileReceivedBytesWait()
     QVERIFY(!client.connected());
 }
 
+void TcpClientTest::inputBufferStaysBoundedWhilePeerSendsFarMore()
+{
+    // A whole backlog of replies sent at once: the connected test takes in no
+    // more than a little over one reply, however often it runs, and every byte
+    // still arrives, in order, as the reader takes them.
+    LoopbackPeer peer;
+    qv::TcpClient client;
+    client.connectTo(QStringLiteral("127.0.0.1"), peer.port());
+    QVERIFY(peer.waitForClient());
+    constexpr qsizetype size = 24 * 1024 * 1024;
+    QByteArray sent(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        sent[i] = char(i % 251);
+    }
+    peer.send(sent);
+
+    const qsizetype limit = qv::TcpClient::kInputBufferLimit;
+    QTRY_VERIFY(client.connected() && client.bufferedBytes() >= limit);
+    for (int i = 0; i < 50; ++i) {
+        QVERIFY(client.connected());
+        QVERIFY2(client.bufferedBytes() <= limit,
+                 qPrintable(QString::number(client.bufferedBytes())));
+        QThread::msleep(1);
+    }
+
+    // Read the way the receiver does: 4096 bytes at a time, a connected test
+    // between replies.
+    QByteArray got(size, '\0');
+    qsizetype maxBuffered = 0;
+    for (qsizetype at = 0; at < size; at += 4096) {
+        if (at % (128 * 1024) == 0) {
+            QVERIFY(client.connected());
+        }
+        maxBuffered = std::max(maxBuffered, client.bufferedBytes());
+        client.readExact(got.data() + at, std::min<qsizetype>(4096, size - at));
+    }
+    QVERIFY2(maxBuffered <= limit, qPrintable(QString::number(maxBuffered)));
+    QVERIFY(got == sent);
+    QVERIFY(client.inputBufferIsEmpty());
+}
+
 void TcpClientTest::writeOnOneThreadDuringConnectedTestOnAnother()
 {
     LoopbackPeer peer;
@@ -237,8 +278,8 @@ void TcpClientTest::writeWaitingForRoomTakesRepliesInItself()
         const QByteArray replies(size, 'r');
         qsizetype sent = 0;
         while (sent < size) {
-            const ssize_t n = ::send(peer, replies.constData() + sent, size_t(size - sent),
-                                     MSG_NOSIGNAL);
+            const ssize_t n =
+                ::send(peer, replies.constData() + sent, size_t(size - sent), MSG_NOSIGNAL);
             if (n <= 0) {
                 return;
             }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <memory>
 
 namespace wire = qv::wire;
 
@@ -38,9 +39,20 @@ QByteArray FileServer::reply(const QString &name) const
 
 void FileServer::acceptConnections()
 {
+    // A reply is made only when the socket has little left to send, so the
+    // first one goes out at once and a backlog of requests waits as names
+    // rather than as every file's content in memory.
+    constexpr qint64 writeAhead = 1024 * 1024;
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        auto waiting = std::make_shared<QStringList>(); // names of unanswered requests, in order
+        auto answer = [this, socket, waiting] {
+            while (!waiting->isEmpty() && socket->bytesToWrite() < writeAhead) {
+                socket->write(reply(waiting->takeFirst()));
+            }
+        };
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        connect(socket, &QTcpSocket::bytesWritten, socket, answer);
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, waiting, answer] {
             constexpr qsizetype requestSize = wire::kTagSize + wire::kNameFieldSize;
             while (socket->bytesAvailable() >= requestSize) {
                 const QByteArray request = socket->read(requestSize);
@@ -48,9 +60,10 @@ void FileServer::acceptConnections()
                     socket->abort();
                     return;
                 }
-                socket->write(
-                    reply(wire::decodeNameField(QByteArrayView(request).sliced(wire::kTagSize))));
+                waiting->append(
+                    wire::decodeNameField(QByteArrayView(request).sliced(wire::kTagSize)));
             }
+            answer();
         });
     }
 }
