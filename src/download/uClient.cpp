@@ -122,25 +122,19 @@ void TfrmReceive::StartReceiverThread()
 
 void TfrmReceive::ReceiverLoop()
 {
-    using PaceClock = std::chrono::steady_clock;
-    constexpr auto kPass = std::chrono::milliseconds(10);
     try {
         while (!m_stopping.load() && IdTCPClient1.connected()) {
-            // Each pass sleeps until 10 ms after it began, or after its read
-            // began on the window thread: replies are read at least 10 ms
-            // apart, and the time a read and the hop to the window thread take
-            // comes out of the 10 ms instead of adding to every reply.
-            PaceClock::time_point paceFrom = PaceClock::now();
             try {
                 if (!IdTCPClient1.inputBufferIsEmpty()) {
-                    qv::syncCall([this, &paceFrom] {
-                        paceFrom = PaceClock::now();
+                    qv::syncCall([this] {
                         if (!m_stopping.load()) {
                             ReceiveFile();
                         }
                     });
                 }
-                std::this_thread::sleep_until(paceFrom + kPass);
+                // Every pass sleeps, after a reply too: replies waiting one
+                // behind another are read at least 10 ms apart.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             } catch (const std::exception &e) {
                 const QString text = qv::errorText(e);
                 if (!m_stopping.load()) {
