@@ -3,7 +3,9 @@
 //   (b) QFile::readAll -> QByteArray::fromBase64 -> QString::fromUtf8 -> split
 //       into a QStringList of lines, the straightforward chain;
 //   (c) the program's loader, loadDatFile, into a MemoLines;
-// and prints (c)/(a) and (b)/(c) from the medians.
+//   (d) the same loader with about 80 MB of other small and medium blocks live
+//       on the heap, as in a program that has run for a while;
+// and prints (c)/(a), (b)/(c) and (fragmented)/(c) from the medians.
 
 #include "daygen.h"
 #include "minutefiles/datafile.h"
@@ -17,6 +19,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
+#include <memory>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,9 +104,45 @@ void BM_c_LoadDatFile(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * day().bytes);
 }
 
+// About 80 MB of live blocks of 16 bytes to 64 KB, every third one freed again
+// so the heap has holes between them. Kept until the benchmark ends.
+std::vector<std::unique_ptr<char[]>> fragmentHeap()
+{
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> shift(4, 16);
+    qint64 live = 0;
+    for (int k = 0; live < 80'000'000; ++k) {
+        const std::size_t size = std::size_t(1) << shift(rng);
+        auto block = std::make_unique<char[]>(size + std::size_t(k % 13) * 8);
+        block[0] = char(k); // touched, so the pages are real
+        if (k % 3 == 2) {
+            continue; // freed: a hole
+        }
+        live += qint64(size);
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
+void BM_d_LoadDatFileFragmentedHeap(benchmark::State &state)
+{
+    const auto blocks = fragmentHeap();
+    qv::MemoLines memo;
+    for (auto _ : state) {
+        for (const QString &p : day().paths) {
+            qv::loadDatFile(p, memo);
+            benchmark::DoNotOptimize(memo.count());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * day().bytes);
+    benchmark::DoNotOptimize(blocks.data());
+}
+
 BENCHMARK(BM_a_ReadFromPageCache)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_b_StraightforwardChain)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_c_LoadDatFile)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_d_LoadDatFileFragmentedHeap)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // Keeps the median real time of each benchmark while printing as usual.
 class MedianReporter : public benchmark::ConsoleReporter
@@ -152,8 +192,12 @@ int main(int argc, char **argv)
                     b->second, c->second);
         std::printf("median per file: (a) %.1f us, (b) %.1f us, (c) %.1f us\n",
                     a->second * 1e3 / files, b->second * 1e3 / files, c->second * 1e3 / files);
-        std::printf("(c)/(a) = %.2f  (target: at most 10)\n", c->second / a->second);
+        std::printf("(c)/(a) = %.2f  (target: at most 3)\n", c->second / a->second);
         std::printf("(b)/(c) = %.2f  (target: at least 5)\n", b->second / c->second);
+    }
+    const auto d = m.find("BM_d_LoadDatFileFragmentedHeap");
+    if (c != m.end() && d != m.end()) {
+        std::printf("(fragmented)/(c) = %.2f  (target: at most 1.3)\n", d->second / c->second);
     }
     return 0;
 }

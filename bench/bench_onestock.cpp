@@ -1,6 +1,8 @@
 // The one-stock window's search over a full trading day: 381 minutes, two
 // files of 2,700 records each, every file decoded once. Compared with the
-// plain way of splitting every decoded file into memo lines and scanning them.
+// plain way of splitting every decoded file into memo lines and scanning them,
+// and, on one thread, with the floor of reading the same files from the page
+// cache: prints (search)/(read) from the medians.
 #include "analysis/onestock/onestock.h"
 #include "analysis/onestock/uRealOneSel.h"
 #include "minutefiles/datafile.h"
@@ -15,6 +17,11 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -26,6 +33,7 @@ struct Day {
     QTemporaryDir dir;
     qv::ManualClock clock{QDateTime(QDate::currentDate(), QTime(15, 40))};
     QStringList keys;
+    QStringList paths; // every data file, in the search's order
 
     Day()
     {
@@ -49,6 +57,11 @@ struct Day {
                 f.write(qv::encodeDataFile(text.toUtf8()));
             }
             ++minute;
+        }
+        for (const QString &key : keys) {
+            for (const QString &name : {qv::buyFileName(key), qv::sellFileName(key)}) {
+                paths << QDir::current().filePath(QStringLiteral("Data/") + name);
+            }
         }
     }
 };
@@ -91,6 +104,64 @@ void BM_SplitEveryFileIntoLines(benchmark::State &state)
 }
 BENCHMARK(BM_SplitEveryFileIntoLines)->Unit(benchmark::kMillisecond);
 
+// The search's work for each file (decode, find the stock's line) on one
+// thread, without the window and the pool.
+void BM_SearchOneThread(benchmark::State &state)
+{
+    const QString code = QStringLiteral("012600");
+    for (auto _ : state) {
+        for (const QString &path : day().paths) {
+            const qv::FileScan scan = qv::scanDataFile(path, code);
+            if (!scan.line) {
+                state.SkipWithError("stock line not found");
+                return;
+            }
+            benchmark::DoNotOptimize(scan.line->count.size());
+        }
+    }
+}
+BENCHMARK(BM_SearchOneThread)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// The floor: reading the same files from the page cache.
+void BM_ReadDayFiles(benchmark::State &state)
+{
+    std::vector<QByteArray> native;
+    for (const QString &path : day().paths) {
+        native.push_back(QFile::encodeName(path));
+    }
+    QByteArray buf;
+    for (auto _ : state) {
+        for (const QByteArray &p : native) {
+            const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+            struct stat st {
+            };
+            ::fstat(fd, &st);
+            buf.resize(qsizetype(st.st_size));
+            const ssize_t n = ::read(fd, buf.data(), size_t(st.st_size));
+            ::close(fd);
+            benchmark::DoNotOptimize(n);
+            benchmark::DoNotOptimize(buf.data());
+        }
+    }
+}
+BENCHMARK(BM_ReadDayFiles)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// Keeps the median real time of each repeated benchmark while printing as usual.
+class MedianReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &reports) override
+    {
+        for (const Run &r : reports) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(reports);
+    }
+    std::map<std::string, double> medians; // in the benchmarks' unit (ms)
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -98,8 +169,19 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     qv::setClock(nullptr);
+
+    const auto &m = reporter.medians;
+    const auto search = m.find("BM_SearchOneThread");
+    const auto read = m.find("BM_ReadDayFiles");
+    if (search != m.end() && read != m.end()) {
+        std::printf("\nmedian per day, one thread: search %.1f ms, read %.1f ms\n", search->second,
+                    read->second);
+        std::printf("(search)/(read) = %.2f  (target: at most 2.5)\n",
+                    search->second / read->second);
+    }
     return 0;
 }
