@@ -34,28 +34,32 @@ constexpr std::array<std::int8_t, 256> kSextet = [] {
     return t;
 }();
 
-// The decoding state. Reading at i and writing at o in one buffer is safe:
-// o never passes i, and every step reads before it writes.
+// The decoding state. Reading at i and writing at o is safe also in one
+// buffer: o never passes i, and every step reads before it writes.
 struct Base64State {
-    char *data;
+    const char *in;
     qsizetype n;
+    char *out;
     qsizetype i = 0;
     qsizetype o = 0;
     std::uint32_t acc = 0;
     int nbits = 0;
+    unsigned stray = 0; // the skipped bytes or'ed together: bit 7 tells a high one
 
     // One character; skipped when outside the alphabet.
     void step()
     {
-        const int d = kSextet[static_cast<unsigned char>(data[i++])];
+        const auto c = static_cast<unsigned char>(in[i++]);
+        const int d = kSextet[c];
         if (d < 0) {
+            stray |= c;
             return;
         }
         acc = (acc << 6) | std::uint32_t(d);
         nbits += 6;
         if (nbits >= 8) {
             nbits -= 8;
-            data[o++] = char(acc >> nbits);
+            out[o++] = char(acc >> nbits);
             acc &= (1u << nbits) - 1;
         }
     }
@@ -63,7 +67,7 @@ struct Base64State {
     // Four valid characters at a group boundary (nbits == 0, i + 4 <= n).
     bool group()
     {
-        const auto *p = reinterpret_cast<const unsigned char *>(data + i);
+        const auto *p = reinterpret_cast<const unsigned char *>(in + i);
         const int a = kSextet[p[0]];
         const int b = kSextet[p[1]];
         const int c = kSextet[p[2]];
@@ -72,13 +76,15 @@ struct Base64State {
             return false;
         }
         const auto v = std::uint32_t(a << 18 | b << 12 | c << 6 | d);
-        data[o] = char(v >> 16);
-        data[o + 1] = char(v >> 8);
-        data[o + 2] = char(v);
+        out[o] = char(v >> 16);
+        out[o + 1] = char(v >> 8);
+        out[o + 2] = char(v);
         i += 4;
         o += 3;
         return true;
     }
+
+    Base64Result result() const { return {o, (stray & 0x80) != 0}; }
 };
 
 #ifdef QV_X86
@@ -129,22 +135,26 @@ __attribute__((target("avx2"))) inline void store24(char *at, __m256i bytes)
     _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 12), _mm256_extracti128_si256(bytes, 1));
 }
 
-__attribute__((target("avx2"))) qsizetype base64DecodeAvx2(char *data, qsizetype size)
+__attribute__((target("avx2"))) Base64Result base64DecodeAvx2(const char *in, qsizetype size,
+                                                              char *out)
 {
-    Base64State s{data, size};
+    Base64State s{in, size, out};
     while (s.i < s.n) {
         if (s.nbits == 0 && s.i + 32 <= s.n) {
             std::uint32_t mask = 0;
-            const __m256i values =
-                sextets(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(data + s.i)), mask);
+            const __m256i str = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + s.i));
+            const __m256i values = sextets(str, mask);
             if (mask == 0xFFFFFFFFu) {
-                // Writes end at o + 28 <= i + 28: inside the 32 bytes just read.
+                // Writes end at o + 28 <= i + 28: inside the 32 bytes just read
+                // when decoding in place, inside the slack of a separate output.
                 const __m256i bytes = pack(values);
-                store24(data + s.o, bytes);
+                store24(out + s.o, bytes);
                 s.i += 32;
                 s.o += 24;
                 continue;
             }
+            // Every byte of the block is input, passed over or not.
+            s.stray |= unsigned(_mm256_movemask_epi8(str)) != 0 ? 0x80u : 0u;
             // The whole groups before the first stray character (a line break).
             const int valid = __builtin_ctz(~mask);
             const int groups = valid / 4;
@@ -152,11 +162,11 @@ __attribute__((target("avx2"))) qsizetype base64DecodeAvx2(char *data, qsizetype
                 const __m256i bytes = pack(values);
                 if (s.o + 28 <= s.i + groups * 4) {
                     // The 28 bytes written end before the first character not yet read.
-                    store24(data + s.o, bytes);
+                    store24(out + s.o, bytes);
                 } else {
                     alignas(32) char tmp[32];
                     store24(tmp, bytes);
-                    std::memcpy(data + s.o, tmp, std::size_t(groups) * 3);
+                    std::memcpy(out + s.o, tmp, std::size_t(groups) * 3);
                 }
                 s.i += groups * 4;
                 s.o += groups * 3;
@@ -173,7 +183,116 @@ __attribute__((target("avx2"))) qsizetype base64DecodeAvx2(char *data, qsizetype
         }
         s.step();
     }
-    return s.o;
+    return s.result();
+}
+
+// vpermb through its zero-masking form: GCC 12's plain intrinsic trips
+// -Wmaybe-uninitialized on its undefined merge source.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i
+permuteBytes(__m512i index, __m512i bytes)
+{
+    return _mm512_maskz_permutexvar_epi8(~__mmask64(0), index, bytes);
+}
+
+// 64 characters to their sextets with one two-table lookup over the low seven
+// bits; a character outside the alphabet maps to 0x80, and one of 0x80 or
+// above has that bit itself. `bad` gets a bit set for each of them.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i sextets64(__m512i str,
+                                                                                __mmask64 &bad)
+{
+    alignas(64) static constexpr auto kTables = [] {
+        std::array<std::uint8_t, 128> t{};
+        for (std::size_t c = 0; c < 128; ++c) {
+            t[c] = kSextet[c] < 0 ? 0x80 : std::uint8_t(kSextet[c]);
+        }
+        return t;
+    }();
+    const __m512i low = _mm512_load_si512(kTables.data());
+    const __m512i high = _mm512_load_si512(kTables.data() + 64);
+    const __m512i values = _mm512_permutex2var_epi8(low, str, high);
+    bad = _mm512_test_epi8_mask(_mm512_or_si512(values, str), _mm512_set1_epi8(char(0x80)));
+    return values;
+}
+
+// 64 sextets to 48 bytes, in the low 48 bytes of the result.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i pack64(__m512i values)
+{
+    const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(0x01400140));
+    const __m512i quads = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+    // Each 32-bit lane holds three bytes, most significant first in the output.
+    alignas(64) static constexpr auto kOrder = [] {
+        std::array<std::uint8_t, 64> t{};
+        for (std::size_t j = 0; j < 48; ++j) {
+            t[j] = std::uint8_t(4 * (j / 3) + 2 - j % 3);
+        }
+        return t;
+    }();
+    return permuteBytes(_mm512_load_si512(kOrder.data()), quads);
+}
+
+// Clean blocks of 64 characters go through in one step. A block with one run
+// of stray characters (a line break, usually) has the run squeezed out by a
+// byte permutation, so the characters on both sides of it decode in the same
+// step; anything else goes to the one-character rule. The stores are masked,
+// so nothing past the decoded bytes is written: in-place decoding stays safe.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) Base64Result
+base64DecodeVbmi(const char *in, qsizetype size, char *out)
+{
+    Base64State s{in, size, out};
+    const __m512i iota = _mm512_set_epi8(
+        63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+        40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+        17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    constexpr __mmask64 kOut48 = (__mmask64(1) << 48) - 1;
+    while (s.i < s.n) {
+        if (s.nbits == 0 && s.i + 64 <= s.n) {
+            const __m512i str = _mm512_loadu_si512(in + s.i);
+            __mmask64 bad = 0;
+            const __m512i values = sextets64(str, bad);
+            if (bad == 0) {
+                _mm512_mask_storeu_epi8(out + s.o, kOut48, pack64(values));
+                s.i += 64;
+                s.o += 48;
+                continue;
+            }
+            s.stray |= _mm512_movepi8_mask(str) != 0 ? 0x80u : 0u;
+            // first: valid characters before the run; [first, runEnd): the run;
+            // then `second` valid characters up to the next stray one or the end.
+            const int first = __builtin_ctzll(bad);
+            const std::uint64_t fromRun = bad >> first;
+            const int runEnd = ~fromRun == 0 ? 64 : first + __builtin_ctzll(~fromRun);
+            const std::uint64_t after = runEnd < 64 ? bad >> runEnd : 0;
+            const int second = after != 0 ? __builtin_ctzll(after) : 64 - runEnd;
+            const int groups = (first + second) / 4;
+            if (groups > 0) {
+                const __mmask64 shifted = ~((__mmask64(1) << first) - 1);
+                const __m512i index = _mm512_mask_add_epi8(iota, shifted, iota,
+                                                           _mm512_set1_epi8(char(runEnd - first)));
+                const __m512i squeezed = permuteBytes(index, values);
+                const int bytes = groups * 3;
+                _mm512_mask_storeu_epi8(out + s.o, kOut48 >> (48 - bytes), pack64(squeezed));
+                const int taken = groups * 4;
+                s.i += taken < first ? taken : runEnd + (taken - first);
+                s.o += bytes;
+                continue;
+            }
+            if (first == 0) {
+                // A run at a group boundary changes nothing: pass it.
+                s.i += runEnd;
+                continue;
+            }
+        }
+        s.step();
+    }
+    return s.result();
+}
+
+bool haveVbmi()
+{
+    static const bool yes = __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi");
+    return yes;
 }
 
 bool haveAvx2()
@@ -396,7 +515,165 @@ bool haveSsse3()
 
 #endif // QV_X86
 
+bool utf8ValidScalar(const unsigned char *s, qsizetype n)
+{
+    char16_t sink[2];
+    Utf8State st{s, n, sink};
+    while (st.i < st.n) {
+        if (s[st.i] < 0x80) {
+            ++st.i;
+            continue;
+        }
+        st.o = 0;
+        if (!st.multiByte()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+#ifdef QV_X86
+
+// UTF-8 validation 32 bytes at a time by table lookups on the nibbles of each
+// byte and the one before it (the method of Keiser and Lemire, "Validating
+// UTF-8 in less than one instruction per byte"). Each table sets, for its
+// nibble, the bits of the error kinds the nibble can take part in; a byte pair
+// is wrong when all three agree on a bit.
+namespace utf8check
+{
+constexpr std::uint8_t kTooShort = 1 << 0;     // lead byte, then no continuation
+constexpr std::uint8_t kTooLong = 1 << 1;      // ASCII, then a continuation
+constexpr std::uint8_t kOverlong3 = 1 << 2;    // E0 80..9F
+constexpr std::uint8_t kTooLarge = 1 << 3;     // F4 90..BF, F5.. 90..BF
+constexpr std::uint8_t kSurrogate = 1 << 4;    // ED A0..BF
+constexpr std::uint8_t kOverlong2 = 1 << 5;    // C0 or C1, then a continuation
+constexpr std::uint8_t kTooLarge1000 = 1 << 6; // F5.. 80..8F
+constexpr std::uint8_t kOverlong4 = 1 << 6;    // F0 80..8F
+constexpr std::uint8_t kTwoConts = 1 << 7;     // two continuations (fine only when
+                                               // a three- or four-byte lead wants them)
+constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+} // namespace utf8check
+
+__attribute__((target("avx2"))) inline __m256i table16(std::array<std::uint8_t, 16> t)
+{
+    const __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t.data()));
+    return _mm256_broadcastsi128_si256(half);
+}
+
+// The last n bytes of prev, then the first 32 - n of input.
+template<int N>
+__attribute__((target("avx2"), always_inline)) inline __m256i before(__m256i input, __m256i prev)
+{
+    return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(prev, input, 0x21), 16 - N);
+}
+
+struct Utf8Checker {
+    __m256i byte1High;
+    __m256i byte1Low;
+    __m256i byte2High;
+    __m256i lastMax;
+    __m256i prev;
+    __m256i error;
+    __m256i incomplete;
+
+    __attribute__((target("avx2"))) Utf8Checker()
+    {
+        using namespace utf8check;
+        byte1High = table16({kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,
+                             kTooLong, kTwoConts, kTwoConts, kTwoConts, kTwoConts,
+                             kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+                             kTooShort | kTooLarge | kTooLarge1000 | kOverlong4});
+        constexpr std::uint8_t kLarge = kCarry | kTooLarge | kTooLarge1000;
+        byte1Low = table16({kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2,
+                            kCarry, kCarry, kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge,
+                            kLarge, kLarge, kLarge, kLarge, kLarge | kSurrogate, kLarge, kLarge});
+        constexpr std::uint8_t kCont = kTooLong | kOverlong2 | kTwoConts;
+        byte2High =
+            table16({kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                     kTooShort, kCont | kOverlong3 | kTooLarge1000 | kOverlong4,
+                     kCont | kOverlong3 | kTooLarge, kCont | kSurrogate | kTooLarge,
+                     kCont | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort, kTooShort});
+        // A lead byte in the last three places wants bytes of the next block.
+        lastMax = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                   -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                   char(0xF0 - 1), char(0xE0 - 1), char(0xC0 - 1));
+        prev = _mm256_setzero_si256();
+        error = _mm256_setzero_si256();
+        incomplete = _mm256_setzero_si256();
+    }
+
+    __attribute__((target("avx2"), always_inline)) void ascii(__m256i input)
+    {
+        error = _mm256_or_si256(error, incomplete);
+        incomplete = _mm256_setzero_si256();
+        prev = input;
+    }
+
+    __attribute__((target("avx2"), always_inline)) void check(__m256i input)
+    {
+        const __m256i nibble = _mm256_set1_epi8(0x0F);
+        const __m256i prev1 = before<1>(input, prev);
+        const __m256i special = _mm256_and_si256(
+            _mm256_and_si256(_mm256_shuffle_epi8(
+                                 byte1High, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble)),
+                             _mm256_shuffle_epi8(byte1Low, _mm256_and_si256(prev1, nibble))),
+            _mm256_shuffle_epi8(byte2High, _mm256_and_si256(_mm256_srli_epi16(input, 4), nibble)));
+        // The third byte of a three- or four-byte character and the fourth of a
+        // four-byte one must be continuations: there, and only there, the
+        // tables flag two continuations in a row.
+        const __m256i third =
+            _mm256_subs_epu8(before<2>(input, prev), _mm256_set1_epi8(0xE0 - 0x80));
+        const __m256i fourth =
+            _mm256_subs_epu8(before<3>(input, prev), _mm256_set1_epi8(0xF0 - 0x80));
+        const __m256i must =
+            _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(char(0x80)));
+        error = _mm256_or_si256(error, _mm256_xor_si256(must, special));
+        incomplete = _mm256_subs_epu8(input, lastMax);
+        prev = input;
+    }
+};
+
+__attribute__((target("avx2"))) bool utf8ValidAvx2(const unsigned char *s, qsizetype n)
+{
+    Utf8Checker c;
+    qsizetype i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
+        if (_mm256_movemask_epi8(input) == 0) {
+            c.ascii(input);
+        } else {
+            c.check(input);
+        }
+    }
+    // The rest padded with zeros, ASCII, which also ends any character the
+    // last block left open.
+    alignas(32) unsigned char tail[32] = {};
+    if (n > i) {
+        std::memcpy(tail, s + i, std::size_t(n - i));
+    }
+    c.check(_mm256_load_si256(reinterpret_cast<const __m256i *>(tail)));
+    return _mm256_testz_si256(c.error, c.error) != 0;
+}
+
+#endif // QV_X86
+
 } // namespace
+
+bool isUtf8(QByteArrayView bytes)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
+#ifdef QV_X86
+    if (haveAvx2()) {
+        return utf8ValidAvx2(s, bytes.size());
+    }
+#endif
+    return utf8ValidScalar(s, bytes.size());
+}
+
+bool isUtf8Scalar(QByteArrayView bytes)
+{
+    return utf8ValidScalar(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+}
 
 bool isAscii(QByteArrayView bytes)
 {
@@ -423,26 +700,82 @@ bool isAscii(QByteArrayView bytes)
     return rest < 0x80;
 }
 
-qsizetype base64DecodeInPlaceScalar(char *data, qsizetype size)
+namespace
 {
-    Base64State s{data, size};
+
+Base64Result base64DecodeScalar(const char *in, qsizetype size, char *out)
+{
+    Base64State s{in, size, out};
     while (s.i < s.n) {
         if (s.nbits == 0 && s.i + 4 <= s.n && s.group()) {
             continue;
         }
         s.step();
     }
-    return s.o;
+    return s.result();
+}
+
+} // namespace
+
+bool base64HasAvx2()
+{
+#ifdef QV_X86
+    return haveAvx2();
+#else
+    return false;
+#endif
+}
+
+bool base64HasAvx512Vbmi()
+{
+#ifdef QV_X86
+    return haveVbmi();
+#else
+    return false;
+#endif
+}
+
+Base64Result base64Decode(const char *in, qsizetype size, char *out)
+{
+#ifdef QV_X86
+    if (haveVbmi()) {
+        return base64DecodeVbmi(in, size, out);
+    }
+    if (haveAvx2()) {
+        return base64DecodeAvx2(in, size, out);
+    }
+#endif
+    return base64DecodeScalar(in, size, out);
 }
 
 qsizetype base64DecodeInPlace(char *data, qsizetype size)
 {
+    return base64Decode(data, size, data).size;
+}
+
+qsizetype base64DecodeInPlaceScalar(char *data, qsizetype size)
+{
+    return base64DecodeScalar(data, size, data).size;
+}
+
+qsizetype base64DecodeInPlaceAvx2(char *data, qsizetype size)
+{
 #ifdef QV_X86
     if (haveAvx2()) {
-        return base64DecodeAvx2(data, size);
+        return base64DecodeAvx2(data, size, data).size;
     }
 #endif
-    return base64DecodeInPlaceScalar(data, size);
+    return base64DecodeScalar(data, size, data).size;
+}
+
+qsizetype base64DecodeInPlaceAvx512Vbmi(char *data, qsizetype size)
+{
+#ifdef QV_X86
+    if (haveVbmi()) {
+        return base64DecodeVbmi(data, size, data).size;
+    }
+#endif
+    return base64DecodeScalar(data, size, data).size;
 }
 
 namespace
@@ -456,8 +789,15 @@ bool utf8ToUtf16(QByteArrayView bytes, QString &out, bool vectorRuns)
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
     // Each byte gives at most one UTF-16 unit; the slack lets the vector paths
-    // store 32 units past a short run.
-    out = QString(n + 32, Qt::Uninitialized);
+    // store 32 units past a short run. The storage out holds is reused when it
+    // is its own and not far too large, so a memo loaded file after file keeps
+    // one buffer.
+    const qsizetype need = n + 32;
+    if (out.isDetached() && out.capacity() >= need && out.capacity() <= 2 * need + 65536) {
+        out.resize(need);
+    } else {
+        out = QString(need, Qt::Uninitialized);
+    }
     auto *d = reinterpret_cast<char16_t *>(out.data());
 #ifdef QV_X86
     if (vectorRuns && haveSsse3()) {

@@ -16,11 +16,30 @@ bool isAscii(QByteArrayView bytes);
 // byte outside the alphabet "A-Za-z0-9+/" is skipped wherever it stands ("="
 // and line breaks included); the characters left are decoded as one stream, so
 // a last group of three characters gives two bytes, of two one byte, of one
-// nothing. Never fails. Uses AVX2 when the processor has it.
+// nothing. Never fails. Takes the fastest path the processor has: AVX-512
+// VBMI, else AVX2, else none.
 qsizetype base64DecodeInPlace(char *data, qsizetype size);
-// The same without vector instructions (the fallback, kept callable so the two
-// can be compared).
+// The same on one chosen path, kept callable so the paths can be compared. A
+// path the processor lacks (see below) runs the scalar rule instead.
 qsizetype base64DecodeInPlaceScalar(char *data, qsizetype size);
+qsizetype base64DecodeInPlaceAvx2(char *data, qsizetype size);
+qsizetype base64DecodeInPlaceAvx512Vbmi(char *data, qsizetype size);
+// Whether the processor runs the path of that name.
+bool base64HasAvx2();
+bool base64HasAvx512Vbmi();
+
+struct Base64Result {
+    qsizetype size;   // decoded bytes
+    bool sawHighByte; // the input held a byte of 0x80 or above (skipped, as all strays)
+};
+// The same rule from in to out, on the fastest path. out is either in itself
+// or a separate buffer of at least base64DecodedBound(size) bytes: the vector
+// paths may write a little past the decoded bytes there.
+Base64Result base64Decode(const char *in, qsizetype size, char *out);
+constexpr qsizetype base64DecodedBound(qsizetype size)
+{
+    return size - size / 4 + 64;
+}
 
 // Strict UTF-8 to UTF-16: false on any invalid sequence (stray or missing
 // continuation byte, overlong form, surrogate, beyond U+10FFFF), and then out
@@ -28,5 +47,11 @@ qsizetype base64DecodeInPlaceScalar(char *data, qsizetype size);
 bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out);
 // The same without the SSSE3 path for runs of three-byte characters.
 bool utf8ToUtf16StrictScalar(QByteArrayView bytes, QString &out);
+// Both reuse the storage out holds when it is unshared and of a fitting size.
+
+// True when utf8ToUtf16Strict would accept bytes; nothing is converted.
+bool isUtf8(QByteArrayView bytes);
+// The same without vector instructions.
+bool isUtf8Scalar(QByteArrayView bytes);
 
 } // namespace qv

@@ -36,23 +36,62 @@ void narrowRawText(QByteArray &raw)
     }
 }
 
+// The buffers of one thread's file reads, reused from file to file so that a
+// day's loading allocates nothing per file. One that a very large file grew is
+// given back before the next read.
+struct ThreadBuffers {
+    QByteArray raw;
+    QByteArray decoded;
+};
+
+constexpr qsizetype kKeptBufferBytes = 8 << 20;
+
+ThreadBuffers &threadBuffers()
+{
+    thread_local ThreadBuffers buffers;
+    for (QByteArray *b : {&buffers.raw, &buffers.decoded}) {
+        if (b->capacity() > kKeptBufferBytes) {
+            *b = QByteArray();
+        }
+    }
+    return buffers;
+}
+
 } // namespace
+
+QByteArrayView decryptFileToThreadBuffer(const QString &path)
+{
+    ThreadBuffers &b = threadBuffers();
+    readFileExclusive(path, b.raw);
+    b.decoded.resize(base64DecodedBound(b.raw.size()));
+    // Base64 text is ASCII: the decoder tells whether a byte was not, and
+    // only then is the raw text checked as UTF-8 and decoded again.
+    Base64Result r = base64Decode(b.raw.constData(), b.raw.size(), b.decoded.data());
+    if (r.sawHighByte) {
+        narrowRawText(b.raw);
+        r = base64Decode(b.raw.constData(), b.raw.size(), b.decoded.data());
+    }
+    return {b.decoded.constData(), r.size};
+}
 
 QByteArray decryptAndLoadFile(const QString &path)
 {
-    QByteArray bytes = readFileExclusive(path);
-    narrowRawText(bytes);
-    bytes.truncate(base64DecodeInPlace(bytes.data(), bytes.size()));
-    return bytes;
+    const QByteArrayView bytes = decryptFileToThreadBuffer(path);
+    return QByteArray(bytes.data(), bytes.size());
+}
+
+void decodeDataText(QByteArrayView bytes, QString &text)
+{
+    if (!utf8ToUtf16Strict(bytes, text)) {
+        text = decodeLegacy(bytes);
+    }
 }
 
 QString decodeDataText(QByteArrayView bytes)
 {
     QString text;
-    if (utf8ToUtf16Strict(bytes, text)) {
-        return text;
-    }
-    return decodeLegacy(bytes);
+    decodeDataText(bytes, text);
+    return text;
 }
 
 QString loadErrorLine(const QString &errorText)
@@ -63,8 +102,8 @@ QString loadErrorLine(const QString &errorText)
 void loadDatFile(const QString &path, MemoLines &memo)
 {
     try {
-        QString text = decodeDataText(decryptAndLoadFile(path));
-        memo.setText(std::move(text));
+        const QByteArrayView bytes = decryptFileToThreadBuffer(path);
+        memo.rewriteText([bytes](QString &text) { decodeDataText(bytes, text); });
     } catch (const std::exception &e) {
         memo.add(loadErrorLine(errorText(e)));
     }

@@ -26,10 +26,16 @@ QString loadErrorLine(const QString &errorText);
 // Reads the file (locked, see exclusivefile.h), checks its bytes are UTF-8 and
 // base64-decodes them. Raises qv::Error on failure.
 QByteArray decryptAndLoadFile(const QString &path);
+// The same into a buffer of the calling thread that the next call on this
+// thread reuses: the view is valid until then. What is built from it must be
+// a copy.
+QByteArrayView decryptFileToThreadBuffer(const QString &path);
 
 // Decoded bytes as text: strict UTF-8 (a byte order mark kept), else the
 // legacy code page.
 QString decodeDataText(QByteArrayView bytes);
+// The same into text, reusing its storage where it can.
+void decodeDataText(QByteArrayView bytes, QString &text);
 
 // 1-based position of subStr in s at or after offset; 0 when none or when
 // offset is outside 1..s.size().

@@ -3,7 +3,6 @@
 #include "errors.h"
 
 #include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,9 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qv {
+namespace qv
+{
 
-namespace {
+namespace
+{
 
 class Fd
 {
@@ -40,7 +41,8 @@ private:
                              "because it is being used by another process")
                   .arg(path));
     }
-    raise(QStringLiteral("Cannot open file \"%1\". %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+    raise(QStringLiteral("Cannot open file \"%1\". %2")
+              .arg(path, QString::fromLocal8Bit(std::strerror(err))));
 }
 
 int openLocked(const QString &path, int flags, int &err)
@@ -63,19 +65,26 @@ int openLocked(const QString &path, int flags, int &err)
 
 QByteArray readFileExclusive(const QString &path)
 {
+    QByteArray bytes;
+    readFileExclusive(path, bytes);
+    return bytes;
+}
+
+void readFileExclusive(const QString &path, QByteArray &bytes)
+{
     int err = 0;
     Fd fd(openLocked(path, O_RDONLY, err));
     if (fd.get() < 0) {
         raiseOpen(path, err);
     }
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(fd.get(), &st) != 0) {
         raiseOpen(path, errno);
     }
     if (S_ISDIR(st.st_mode)) {
         raiseOpen(path, EISDIR);
     }
-    QByteArray bytes;
     bytes.resize(qsizetype(st.st_size));
     qsizetype got = 0;
     while (got < bytes.size()) {
@@ -84,7 +93,8 @@ QByteArray readFileExclusive(const QString &path)
             if (errno == EINTR) {
                 continue;
             }
-            raise(QStringLiteral("Read error on \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            raise(QStringLiteral("Read error on \"%1\": %2")
+                      .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         }
         if (n == 0) {
             break; // the file shrank meanwhile
@@ -92,7 +102,6 @@ QByteArray readFileExclusive(const QString &path)
         got += n;
     }
     bytes.truncate(got);
-    return bytes;
 }
 
 void writeFileExclusive(const QString &path, QByteArrayView bytes)
@@ -113,7 +122,8 @@ void writeFileExclusive(const QString &path, QByteArrayView bytes)
             if (errno == EINTR) {
                 continue;
             }
-            raise(QStringLiteral("Write error on \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            raise(QStringLiteral("Write error on \"%1\": %2")
+                      .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         }
         put += n;
     }
@@ -127,7 +137,8 @@ bool canOpenExclusive(const QString &path)
         return false;
     }
     // A folder opens for reading here, but is no file to read.
-    struct stat st {};
+    struct stat st {
+    };
     return ::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 

@@ -3,11 +3,11 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <functional>
 #include <vector>
 
-namespace qv {
+namespace qv
+{
 
 // The line buffer behind a memo: a list of lines that never wrap.
 // Setting the whole text splits it at every CR LF, lone CR and lone LF; a text
@@ -38,6 +38,15 @@ public:
     void setText(const QString &text);
     // Takes the text over without a copy.
     void setText(QString &&text);
+    // Sets the text to what write(QString &) leaves in the string it is given,
+    // which holds the current text: write may reuse its storage, so a memo
+    // loaded file after file keeps one buffer. write must not throw.
+    template<typename Write> void rewriteText(Write &&write)
+    {
+        write(m_text);
+        splitLines();
+        touched();
+    }
     // The lines joined, each followed by CR LF (the memo's whole text).
     QString text() const;
 

@@ -631,25 +631,41 @@ void OneStockTest::rowColoursFollowTheCountsOfTheRowAbove()
 
 void OneStockTest::lineSearchMatchesTheMemoLines_data()
 {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes"); // the decoded bytes of the file
     QTest::addColumn<QString>("code");
-    QTest::newRow("CR LF") << "t,c,n,1\r\nx,005930,a\r\ny,005930,b,2\r\n" << kCode;
-    QTest::newRow("lone CR and LF") << "005930\rq,005930,n,3\nz,005930,m,4" << kCode;
-    QTest::newRow("code across a break") << "a,b,0059\r\n30,c,d\r\n" << kCode;
-    QTest::newRow("two hits on a short line") << "005930,005930\r\nk,005930,n,5,6\r\n" << kCode;
-    QTest::newRow("empty lines") << "\r\n\r\n,,005930,\r\n" << kCode;
-    QTest::newRow("none") << "a,b,c,d\r\n" << kCode;
-    QTest::newRow("empty code") << "a,b,c,d\r\n" << QString();
-    QTest::newRow("code with a comma") << "1,2,3,4,5\r\n"
-                                       << "2,3";
+    QTest::newRow("CR LF") << QByteArray("t,c,n,1\r\nx,005930,a\r\ny,005930,b,2\r\n") << kCode;
+    QTest::newRow("lone CR and LF") << QByteArray("005930\rq,005930,n,3\nz,005930,m,4") << kCode;
+    QTest::newRow("code across a break") << QByteArray("a,b,0059\r\n30,c,d\r\n") << kCode;
+    QTest::newRow("two hits on a short line")
+        << QByteArray("005930,005930\r\nk,005930,n,5,6\r\n") << kCode;
+    QTest::newRow("empty lines") << QByteArray("\r\n\r\n,,005930,\r\n") << kCode;
+    QTest::newRow("none") << QByteArray("a,b,c,d\r\n") << kCode;
+    QTest::newRow("empty code") << QByteArray("a,b,c,d\r\n") << QString();
+    QTest::newRow("code with a comma") << QByteArray("1,2,3,4,5\r\n") << "2,3";
+    QTest::newRow("Hangul code and name")
+        << QStringLiteral("t,c,n,1\r\n1,삼성,삼성전자,7\r\n2,삼성전,자,8\r\n").toUtf8()
+        << QStringLiteral("삼성전");
+    QTest::newRow("byte order mark before the code") << QByteArray("\xEF\xBB\xBF"
+                                                                   "005930,a,b,1\r\n")
+                                                     << kCode;
+    QTest::newRow("code with a byte order mark") << QByteArray("\xEF\xBB\xBF"
+                                                               "005930,a,b,1\r\n")
+                                                 << QStringLiteral("\uFEFF0059");
+    // Not UTF-8: the whole text is read in the legacy code page (CP949 here).
+    QTest::newRow("legacy code page text")
+        << QByteArray("t,c,n,1\r\n1,005930,\xBB\xEF\xBC\xBA,9\r\n") << kCode;
+    QTest::newRow("legacy code page code")
+        << QByteArray("t,c,n,1\r\n1,\xBB\xEF\xBC\xBA,x,9\r\n") << QStringLiteral("삼성");
+    QTest::newRow("lone surrogate in the code")
+        << QStringLiteral("1,\uFFFD,x,2\r\n").toUtf8() << QString(QChar(0xD800));
 }
 
 void OneStockTest::lineSearchMatchesTheMemoLines()
 {
-    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
     QFETCH(QString, code);
     qvtest::Sandbox box;
-    qvtest::writeFile(box.dataDir() + "/f.dat", qv::encodeDataFile(text.toUtf8()));
+    qvtest::writeFile(box.dataDir() + "/f.dat", qv::encodeDataFile(bytes));
     qv::DecodedFileMemo memo;
     QVERIFY(memo.load(box.dataDir() + "/f.dat"));
     // The same file through the loader into a memo, scanned line by line.
@@ -659,11 +675,15 @@ void OneStockTest::lineSearchMatchesTheMemoLines()
     for (int i = 0; i < lines.count() && !expected; ++i) {
         expected = qv::stockLineOf(lines.lineView(i), code);
     }
-    const std::optional<qv::StockLine> got = memo.findStockLine(code);
-    QCOMPARE(got.has_value(), expected.has_value());
-    if (got) {
-        QCOMPARE(got->name, expected->name);
-        QCOMPARE(got->count, expected->count);
+    // The window's memo and the search's scan of the file both pick it.
+    const qv::FileScan scan = qv::scanDataFile(box.dataDir() + "/f.dat", code);
+    QVERIFY(scan.loaded);
+    for (const std::optional<qv::StockLine> &got : {memo.findStockLine(code), scan.line}) {
+        QCOMPARE(got.has_value(), expected.has_value());
+        if (got) {
+            QCOMPARE(got->name, expected->name);
+            QCOMPARE(got->count, expected->count);
+        }
     }
     qv::MemoLines written;
     memo.writeTo(written);

@@ -107,31 +107,108 @@ QByteArray randomUtf8(QRandomGenerator &rng, bool withInvalid)
     return out;
 }
 
+// Clean base64 of random bytes (every length mod 4, with or without "="
+// padding) with one or two stray runs put in at every place, so that a run
+// falls at every offset of a vector block, inside a group and between two.
+QList<QByteArray> adversarialBase64()
+{
+    static const QList<QByteArray> runs{
+        "=",    "==",           "\r\n", " ",      "\t\r\n  ",          "\x80",
+        "\xFF", "\xEF\xBB\xBF", "\0",   "=\r\n=", QByteArray(70, '\n')};
+    QRandomGenerator rng(1101);
+    QList<QByteArray> out;
+    for (int length : {0, 1, 2, 3, 47, 48, 49, 50, 95, 96, 97, 98, 190}) {
+        QByteArray bytes(length, Qt::Uninitialized);
+        for (char &c : bytes) {
+            c = char(rng.bounded(256));
+        }
+        for (const QByteArray &clean :
+             {bytes.toBase64(), bytes.toBase64(QByteArray::OmitTrailingEquals)}) {
+            out += clean;
+            for (qsizetype at = 0; at <= clean.size(); ++at) {
+                const QByteArray &run = runs.at(rng.bounded(runs.size()));
+                QByteArray one = clean;
+                one.insert(at, run);
+                out += one;
+                // A second run further on in the same block.
+                QByteArray two = one;
+                two.insert(std::min(two.size(), at + run.size() + qsizetype(rng.bounded(40))),
+                           runs.at(rng.bounded(runs.size())));
+                out += two;
+            }
+        }
+    }
+    // Padding in the middle: two whole texts joined.
+    out += QByteArray("QQ==QUI=QUJD") + QByteArray(100, 'A') + "=";
+    out += QByteArray(200, '=') + QByteArray(130, 'z');
+    return out;
+}
+
+using Base64Path = qsizetype (*)(char *, qsizetype);
+
 } // namespace
+
+Q_DECLARE_METATYPE(Base64Path)
 
 class DataCodecTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void base64DecodersAgreeWithQt_data();
     void base64DecodersAgreeWithQt();
+    void base64DecodeToSeparateBufferTellsHighBytes();
     void base64DecodesLongWrappedText();
     void isAsciiFindsAnyHighByte();
     void utf8AgreesWithQtOnValidAndInvalidText();
     void utf8KeepsNoncharactersAndBom();
 };
 
+void DataCodecTest::base64DecodersAgreeWithQt_data()
+{
+    QTest::addColumn<Base64Path>("decode");
+    QTest::addColumn<bool>("available");
+    QTest::newRow("fastest") << Base64Path(qv::base64DecodeInPlace) << true;
+    QTest::newRow("scalar") << Base64Path(qv::base64DecodeInPlaceScalar) << true;
+    QTest::newRow("AVX2") << Base64Path(qv::base64DecodeInPlaceAvx2) << qv::base64HasAvx2();
+    QTest::newRow("AVX-512 VBMI") << Base64Path(qv::base64DecodeInPlaceAvx512Vbmi)
+                                  << qv::base64HasAvx512Vbmi();
+}
+
 void DataCodecTest::base64DecodersAgreeWithQt()
 {
+    QFETCH(Base64Path, decode);
+    QFETCH(bool, available);
+    if (!available) {
+        QSKIP("the processor lacks this path");
+    }
+    auto check = [decode](const QByteArray &text) {
+        QByteArray got = text;
+        got.truncate(decode(got.data(), got.size()));
+        return got == qtBase64(text);
+    };
     QRandomGenerator rng(20250305);
     for (int round = 0; round < 4000; ++round) {
         const QByteArray text = noisyBase64(rng);
-        const QByteArray expected = qtBase64(text);
-        QByteArray fast = text;
-        fast.truncate(qv::base64DecodeInPlace(fast.data(), fast.size()));
-        QByteArray scalar = text;
-        scalar.truncate(qv::base64DecodeInPlaceScalar(scalar.data(), scalar.size()));
-        QVERIFY2(fast == expected, text.toPercentEncoding().constData());
-        QVERIFY2(scalar == expected, text.toPercentEncoding().constData());
+        QVERIFY2(check(text), text.toPercentEncoding().constData());
+    }
+    for (const QByteArray &text : adversarialBase64()) {
+        QVERIFY2(check(text), text.toPercentEncoding().constData());
+    }
+}
+
+void DataCodecTest::base64DecodeToSeparateBufferTellsHighBytes()
+{
+    QRandomGenerator rng(57);
+    QList<QByteArray> texts = adversarialBase64();
+    for (int round = 0; round < 2000; ++round) {
+        texts += noisyBase64(rng);
+    }
+    for (const QByteArray &text : std::as_const(texts)) {
+        QByteArray out(qv::base64DecodedBound(text.size()), Qt::Uninitialized);
+        const qv::Base64Result r = qv::base64Decode(text.constData(), text.size(), out.data());
+        out.truncate(r.size);
+        QVERIFY2(out == qtBase64(text), text.toPercentEncoding().constData());
+        QVERIFY2(r.sawHighByte == !qv::isAscii(text), text.toPercentEncoding().constData());
     }
 }
 
@@ -169,10 +246,13 @@ void DataCodecTest::isAsciiFindsAnyHighByte()
 void DataCodecTest::utf8AgreesWithQtOnValidAndInvalidText()
 {
     QRandomGenerator rng(949);
+    QString reused; // one string for every round: its storage is reused
     for (int round = 0; round < 6000; ++round) {
         const QByteArray bytes = randomUtf8(rng, round % 2 == 1);
         QString expected;
         const bool expectedOk = qtStrictUtf8(bytes, expected);
+        QVERIFY2(qv::isUtf8(bytes) == expectedOk, bytes.toHex(' ').constData());
+        QVERIFY2(qv::isUtf8Scalar(bytes) == expectedOk, bytes.toHex(' ').constData());
         for (auto convert : {qv::utf8ToUtf16Strict, qv::utf8ToUtf16StrictScalar}) {
             QString got = QStringLiteral("stale");
             const bool ok = convert(bytes, got);
@@ -180,6 +260,9 @@ void DataCodecTest::utf8AgreesWithQtOnValidAndInvalidText()
             if (ok) {
                 QVERIFY2(got == expected, bytes.toHex(' ').constData());
             }
+        }
+        if (qv::utf8ToUtf16Strict(bytes, reused)) {
+            QVERIFY2(reused == expected, bytes.toHex(' ').constData());
         }
     }
 }

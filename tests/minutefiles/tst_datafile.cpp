@@ -93,6 +93,7 @@ private Q_SLOTS:
     void decodesBase64SkippingStrayCharacters_data();
     void decodesBase64SkippingStrayCharacters();
     void decodesWrittenFilesOfEverySizeAndBreaking();
+    void loadsKeepTheirOwnTextsAcrossLaterLoads();
 
     void loadsDecodedTextAsLines_data();
     void loadsDecodedTextAsLines();
@@ -195,6 +196,46 @@ void DataFileTest::decodesWrittenFilesOfEverySizeAndBreaking()
             qvtest::writeFile(path, broken);
             QVERIFY2(qv::decryptAndLoadFile(path) == input,
                      qPrintable(QStringLiteral("n=%1 width=%2").arg(n).arg(width)));
+        }
+    }
+}
+
+void DataFileTest::loadsKeepTheirOwnTextsAcrossLaterLoads()
+{
+    // Loads reuse buffers from file to file: what one load gave a memo or a
+    // caller must not change with the next, larger or smaller, file.
+    QTemporaryDir dir;
+    QStringList paths;
+    QList<QByteArray> texts;
+    for (int k = 0; k < 4; ++k) {
+        QByteArray text;
+        for (int i = 0; i < (k % 2 == 0 ? 3000 : 40); ++i) {
+            text +=
+                QStringLiteral("%1,%2,종목%3,%4\r\n").arg(k).arg(i, 6).arg(i).arg(i * k).toUtf8();
+        }
+        texts += text;
+        paths += dir.filePath(QStringLiteral("B20250305_091%1.dat").arg(k));
+        qvtest::writeFile(paths.last(), qv::encodeDataFile(text));
+    }
+    // A raw text that is not plain ASCII goes through the second decoding.
+    qvtest::writeFile(paths[1], "\xEF\xBB\xBF" + qv::encodeDataFile(texts[1]));
+
+    QList<qv::MemoLines> memos(paths.size());
+    QList<QByteArray> decrypted;
+    for (int k = 0; k < paths.size(); ++k) {
+        qv::loadDatFile(paths[k], memos[k]);
+        decrypted += qv::decryptAndLoadFile(paths[k]);
+    }
+    for (int k = 0; k < paths.size(); ++k) {
+        QCOMPARE(decrypted[k], texts[k]);
+        QCOMPARE(memos[k].text(), QString::fromUtf8(texts[k]));
+    }
+    // One memo loaded again and again holds the last file only.
+    qv::MemoLines memo;
+    for (int round = 0; round < 3; ++round) {
+        for (int k = 0; k < paths.size(); ++k) {
+            qv::loadDatFile(paths[k], memo);
+            QCOMPARE(memo.text(), QString::fromUtf8(texts[k]));
         }
     }
 }

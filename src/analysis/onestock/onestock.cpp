@@ -1,6 +1,8 @@
 #include "onestock.h"
 
+#include "minutefiles/datacodec.h"
 #include "minutefiles/datafile.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/inttext.h"
 #include "platform/memolines.h"
@@ -9,6 +11,7 @@
 #include "platform/texttrim.h"
 
 #include <QtConcurrent/QtConcurrentMap>
+#include <cstring>
 #include <numeric>
 
 namespace qv
@@ -41,7 +44,8 @@ StockLine fieldsTwoAndThree(QStringView line)
 std::optional<QString> decodeFile(const QString &path, QString &text)
 {
     try {
-        text = decodeDataText(decryptAndLoadFile(path));
+        const QByteArrayView bytes = decryptFileToThreadBuffer(path);
+        decodeDataText(bytes, text);
         return std::nullopt;
     } catch (const std::exception &e) {
         return loadErrorLine(errorText(e));
@@ -81,6 +85,56 @@ std::optional<StockLine> findInText(QStringView text, QStringView code)
     return std::nullopt;
 }
 
+bool isByteBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// findInText over the bytes of a valid UTF-8 text, which hold the code's
+// UTF-8 bytes exactly where the text holds the code: a match always starts
+// and ends on a character boundary. Only the fields of the line taken are
+// turned into text.
+std::optional<StockLine> findInUtf8(QByteArrayView text, QStringView code)
+{
+    // A lone surrogate, which no decoded text holds, is contained nowhere.
+    if (code.isEmpty() || code.contains(u'\r') || code.contains(u'\n') || !code.isValidUtf16()) {
+        return std::nullopt;
+    }
+    const QByteArray needle = code.toUtf8();
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *from = begin;
+    while (from < end) {
+        const auto *hit = static_cast<const char *>(::memmem(
+            from, std::size_t(end - from), needle.constData(), std::size_t(needle.size())));
+        if (hit == nullptr) {
+            break;
+        }
+        const char *start = hit;
+        while (start > begin && !isByteBreak(start[-1])) {
+            --start;
+        }
+        const char *stop = hit + needle.size();
+        while (stop < end && !isByteBreak(*stop)) {
+            ++stop;
+        }
+        const QByteArrayView line(start, stop - start);
+        if (line.count(',') >= 3) {
+            const qsizetype c1 = line.indexOf(',');
+            const qsizetype c2 = line.indexOf(',', c1 + 1);
+            const qsizetype c3 = line.indexOf(',', c2 + 1);
+            qsizetype c4 = line.indexOf(',', c3 + 1);
+            if (c4 < 0) {
+                c4 = line.size();
+            }
+            return StockLine{QString::fromUtf8(line.sliced(c2 + 1, c3 - c2 - 1)),
+                             QString::fromUtf8(line.sliced(c3 + 1, c4 - c3 - 1))};
+        }
+        from = stop;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<StockLine> stockLineOf(QStringView line, QStringView code)
@@ -94,13 +148,21 @@ std::optional<StockLine> stockLineOf(QStringView line, QStringView code)
 FileScan scanDataFile(const QString &path, QStringView code)
 {
     FileScan scan;
-    QString text;
-    if (std::optional<QString> error = decodeFile(path, text)) {
-        scan.errorLine = *error;
+    QByteArrayView bytes;
+    try {
+        bytes = decryptFileToThreadBuffer(path);
+    } catch (const std::exception &e) {
+        scan.errorLine = loadErrorLine(errorText(e));
         return scan;
     }
     scan.loaded = true;
-    scan.line = findInText(text, code);
+    // The text is searched as the bytes it decodes from; only a text that is
+    // not UTF-8, and so read in the legacy code page, is converted whole.
+    if (isUtf8(bytes)) {
+        scan.line = findInUtf8(bytes, code);
+    } else {
+        scan.line = findInText(decodeLegacy(bytes), code);
+    }
     return scan;
 }
 
