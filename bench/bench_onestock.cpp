@@ -108,9 +108,10 @@ BENCHMARK(BM_SplitEveryFileIntoLines)->Unit(benchmark::kMillisecond);
 // thread, without the window and the pool.
 void BM_SearchOneThread(benchmark::State &state)
 {
+    const QStringList &paths = day().paths; // made before the timing starts
     const QString code = QStringLiteral("012600");
     for (auto _ : state) {
-        for (const QString &path : day().paths) {
+        for (const QString &path : paths) {
             const qv::FileScan scan = qv::scanDataFile(path, code);
             if (!scan.line) {
                 state.SkipWithError("stock line not found");

@@ -230,61 +230,106 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i pack64(__m
     return permuteBytes(_mm512_load_si512(kOrder.data()), quads);
 }
 
-// Clean blocks of 64 characters go through in one step. A block with one run
-// of stray characters (a line break, usually) has the run squeezed out by a
-// byte permutation, so the characters on both sides of it decode in the same
-// step; anything else goes to the one-character rule. The stores are masked,
-// so nothing past the decoded bytes is written: in-place decoding stays safe.
+// Decodes sextets (each below 64, none skipped) as one stream: whole groups,
+// then a short last group. Returns the new output position.
+qsizetype packSextets(const std::uint8_t *values, qsizetype count, char *out, qsizetype o)
+{
+    std::uint32_t acc = 0;
+    int nbits = 0;
+    for (qsizetype k = 0; k < count; ++k) {
+        acc = (acc << 6) | values[k];
+        nbits += 6;
+        if (nbits >= 8) {
+            nbits -= 8;
+            out[o++] = char(acc >> nbits);
+            acc &= (1u << nbits) - 1;
+        }
+    }
+    return o;
+}
+
+// Decodes the staged sextets 64 at a time and moves the rest to the front.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline void
+decodeStaged(std::uint8_t *stage, int &w, char *out, qsizetype &o)
+{
+    constexpr __mmask64 kOut48 = (__mmask64(1) << 48) - 1;
+    int k = 0;
+    for (; k + 64 <= w; k += 64) {
+        const __m512i values = _mm512_load_si512(stage + k);
+        _mm512_mask_storeu_epi8(out + o, kOut48, pack64(values));
+        o += 48;
+    }
+    std::memmove(stage, stage + k, std::size_t(w - k));
+    w -= k;
+}
+
+// Two passes over chunks of the input, each kept in the first-level cache.
+// The first turns 64 characters at a time into sextets and packs the valid
+// ones together in a staging area: a clean block as it is; one with a single
+// run of stray characters (a line break, usually) with the run squeezed out by
+// a byte permutation; any other bit by bit. The input advances by whole blocks,
+// so no load waits on what the block before held. The second pass decodes
+// the staging area 64 sextets at a time; what is left over (less than one
+// block, a multiple of four only by chance) waits for the next chunk. The
+// output never overtakes the input, so decoding in place is safe: 48 bytes
+// are written only after the 64 characters they come from have been read.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) Base64Result
 base64DecodeVbmi(const char *in, qsizetype size, char *out)
 {
-    Base64State s{in, size, out};
+    constexpr int kChunk = 4096;
+    alignas(64) std::uint8_t stage[kChunk + 2 * 64];
     const __m512i iota = _mm512_set_epi8(
         63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
         40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
         17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    constexpr __mmask64 kOut48 = (__mmask64(1) << 48) - 1;
-    while (s.i < s.n) {
-        if (s.nbits == 0 && s.i + 64 <= s.n) {
-            const __m512i str = _mm512_loadu_si512(in + s.i);
+    qsizetype i = 0;
+    qsizetype o = 0;
+    int w = 0; // sextets staged
+    bool high = false;
+    while (i + 64 <= size) {
+        const qsizetype end = std::min(size, i + kChunk);
+        for (; i + 64 <= end; i += 64) {
+            const __m512i str = _mm512_loadu_si512(in + i);
             __mmask64 bad = 0;
             const __m512i values = sextets64(str, bad);
             if (bad == 0) {
-                _mm512_mask_storeu_epi8(out + s.o, kOut48, pack64(values));
-                s.i += 64;
-                s.o += 48;
+                _mm512_storeu_si512(stage + w, values);
+                w += 64;
                 continue;
             }
-            s.stray |= _mm512_movepi8_mask(str) != 0 ? 0x80u : 0u;
-            // first: valid characters before the run; [first, runEnd): the run;
-            // then `second` valid characters up to the next stray one or the end.
+            high |= _mm512_movepi8_mask(str) != 0;
             const int first = __builtin_ctzll(bad);
-            const std::uint64_t fromRun = bad >> first;
-            const int runEnd = ~fromRun == 0 ? 64 : first + __builtin_ctzll(~fromRun);
-            const std::uint64_t after = runEnd < 64 ? bad >> runEnd : 0;
-            const int second = after != 0 ? __builtin_ctzll(after) : 64 - runEnd;
-            const int groups = (first + second) / 4;
-            if (groups > 0) {
-                const __mmask64 shifted = ~((__mmask64(1) << first) - 1);
-                const __m512i index = _mm512_mask_add_epi8(iota, shifted, iota,
-                                                           _mm512_set1_epi8(char(runEnd - first)));
-                const __m512i squeezed = permuteBytes(index, values);
-                const int bytes = groups * 3;
-                _mm512_mask_storeu_epi8(out + s.o, kOut48 >> (48 - bytes), pack64(squeezed));
-                const int taken = groups * 4;
-                s.i += taken < first ? taken : runEnd + (taken - first);
-                s.o += bytes;
+            const std::uint64_t run = bad >> first;
+            if ((run & (run + 1)) == 0) {
+                // One run: the characters after it move down over it.
+                const int length = __builtin_popcountll(run);
+                const __mmask64 after = ~((__mmask64(1) << first) - 1);
+                const __m512i index =
+                    _mm512_mask_add_epi8(iota, after, iota, _mm512_set1_epi8(char(length)));
+                _mm512_storeu_si512(stage + w, permuteBytes(index, values));
+                w += 64 - length;
                 continue;
             }
-            if (first == 0) {
-                // A run at a group boundary changes nothing: pass it.
-                s.i += runEnd;
-                continue;
+            alignas(64) std::uint8_t block[64];
+            _mm512_store_si512(block, values);
+            for (std::uint64_t good = ~bad; good != 0; good &= good - 1) {
+                stage[w++] = block[__builtin_ctzll(good)];
             }
         }
-        s.step();
+        decodeStaged(stage, w, out, o);
     }
-    return s.result();
+    for (; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        const int d = kSextet[c];
+        if (d < 0) {
+            high |= c >= 0x80;
+        } else {
+            stage[w++] = std::uint8_t(d);
+        }
+    }
+    decodeStaged(stage, w, out, o);
+    o = packSextets(stage, w, out, o);
+    return {o, high};
 }
 
 bool haveVbmi()

@@ -656,6 +656,16 @@ void OneStockTest::lineSearchMatchesTheMemoLines_data()
         << QByteArray("t,c,n,1\r\n1,005930,\xBB\xEF\xBC\xBA,9\r\n") << kCode;
     QTest::newRow("legacy code page code")
         << QByteArray("t,c,n,1\r\n1,\xBB\xEF\xBC\xBA,x,9\r\n") << QStringLiteral("삼성");
+    // Long enough for the vector search, full of near misses of the code.
+    QByteArray nearMisses = "t,c,n,1\r\n";
+    for (int i = 0; i < 300; ++i) {
+        nearMisses += QByteArray("0,00593") + char('0' + (i % 10 == 0 ? 1 : 0)) + ",05930," +
+                      "005,930,0059" + QByteArray::number(i) + "30\r\n";
+    }
+    QTest::newRow("long text of near misses") << nearMisses + "k,x005930,n,9\r\n" << kCode;
+    QTest::newRow("long text with a hit on a short line")
+        << nearMisses + "005930,\r\n" + nearMisses + "a,005930,b,c\r\n"
+        << kCode;
     QTest::newRow("lone surrogate in the code")
         << QStringLiteral("1,\uFFFD,x,2\r\n").toUtf8() << QString(QChar(0xD800));
 }

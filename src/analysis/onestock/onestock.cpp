@@ -14,6 +14,10 @@
 #include <cstring>
 #include <numeric>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace qv
 {
 
@@ -85,6 +89,51 @@ std::optional<StockLine> findInText(QStringView text, QStringView code)
     return std::nullopt;
 }
 
+// The first place of needle (at least one byte) in [from, end), or null.
+// Codes are digits and a day's text is full of them, so memmem's way of
+// checking each candidate is slow here; taking the places where both the first
+// and the last byte of the needle match, 32 at a time, leaves few to compare.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) const char *findBytesAvx2(const char *from, const char *end,
+                                                          QByteArrayView needle)
+{
+    const qsizetype k = needle.size();
+    const __m256i first = _mm256_set1_epi8(needle.front());
+    const __m256i last = _mm256_set1_epi8(needle.back());
+    const char *p = from;
+    for (; end - p >= k - 1 + 32; p += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + k - 1));
+        auto candidates = unsigned(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+        while (candidates != 0) {
+            const char *at = p + __builtin_ctz(candidates);
+            if (k <= 2 || std::memcmp(at + 1, needle.data() + 1, std::size_t(k - 2)) == 0) {
+                return at;
+            }
+            candidates &= candidates - 1;
+        }
+    }
+    if (end - p < k) {
+        return nullptr;
+    }
+    return static_cast<const char *>(
+        ::memmem(p, std::size_t(end - p), needle.data(), std::size_t(k)));
+}
+#endif
+
+const char *findBytes(const char *from, const char *end, QByteArrayView needle)
+{
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        return findBytesAvx2(from, end, needle);
+    }
+#endif
+    return static_cast<const char *>(
+        ::memmem(from, std::size_t(end - from), needle.data(), std::size_t(needle.size())));
+}
+
 bool isByteBreak(char c)
 {
     return c == '\r' || c == '\n';
@@ -105,8 +154,7 @@ std::optional<StockLine> findInUtf8(QByteArrayView text, QStringView code)
     const char *const end = begin + text.size();
     const char *from = begin;
     while (from < end) {
-        const auto *hit = static_cast<const char *>(::memmem(
-            from, std::size_t(end - from), needle.constData(), std::size_t(needle.size())));
+        const char *hit = findBytes(from, end, needle);
         if (hit == nullptr) {
             break;
         }
