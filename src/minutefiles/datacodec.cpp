@@ -826,10 +826,97 @@ qsizetype base64DecodeInPlaceAvx512Vbmi(char *data, qsizetype size)
 namespace
 {
 
+#ifdef QV_X86
+
+bool haveAvx512Utf16()
+{
+    static const bool yes = __builtin_cpu_supports("avx2") &&
+                            __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl") &&
+                            __builtin_cpu_supports("avx512vbmi2");
+    return yes;
+}
+
+// Valid UTF-8 to UTF-16, 32 bytes at a time: each byte is widened together
+// with the two after it, every place gets the value of a character starting
+// there (one, two or three bytes), and the places where characters do start
+// are packed together. A character that ends past the 32 bytes was read
+// whole; its continuation bytes start nothing in the next step. Stretches
+// with four-byte characters go one character at a time. Writes up to 32
+// units past the result.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) qsizetype
+utf8ValidToUtf16Avx512(const unsigned char *s, qsizetype n, char16_t *d)
+{
+    qsizetype i = 0;
+    qsizetype o = 0;
+    const __m512i six = _mm512_set1_epi16(0x3F);
+    while (i + 34 <= n) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i));
+        const __mmask32 high = _mm256_movepi8_mask(v);
+        if (high == 0) {
+            _mm512_storeu_si512(d + o, _mm512_cvtepu8_epi16(v));
+            i += 32;
+            o += 32;
+            continue;
+        }
+        if (_mm256_cmpge_epu8_mask(v, _mm256_set1_epi8(char(0xF0))) != 0) {
+            const qsizetype stop = i + 32;
+            while ((s[i] & 0xC0) == 0x80) {
+                ++i; // the end of a character the step before wrote
+            }
+            Utf8State st{s, n, d, i, o};
+            while (st.i < stop) {
+                if (s[st.i] < 0x80) {
+                    d[st.o++] = char16_t(s[st.i++]);
+                } else {
+                    st.multiByte();
+                }
+            }
+            i = st.i;
+            o = st.o;
+            continue;
+        }
+        const __mmask32 starts = _mm256_cmpneq_epi8_mask(
+            _mm256_and_si256(v, _mm256_set1_epi8(char(0xC0))), _mm256_set1_epi8(char(0x80)));
+        const __m512i b0 = _mm512_cvtepu8_epi16(v);
+        const __m512i b1 = _mm512_and_si512(
+            _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i + 1))),
+            six);
+        const __m512i b2 = _mm512_and_si512(
+            _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(s + i + 2))),
+            six);
+        const __m512i two = _mm512_or_si512(
+            _mm512_slli_epi16(_mm512_and_si512(b0, _mm512_set1_epi16(0x1F)), 6), b1);
+        // Shifting by 12 in 16 bits keeps the lead byte's low four bits only.
+        const __m512i three = _mm512_or_si512(
+            _mm512_or_si512(_mm512_slli_epi16(b0, 12), _mm512_slli_epi16(b1, 6)), b2);
+        __m512i units = _mm512_mask_mov_epi16(
+            b0, _mm512_cmpge_epu16_mask(b0, _mm512_set1_epi16(0xC0)), two);
+        units = _mm512_mask_mov_epi16(units, _mm512_cmpge_epu16_mask(b0, _mm512_set1_epi16(0xE0)),
+                                      three);
+        _mm512_storeu_si512(d + o, _mm512_maskz_compress_epi16(starts, units));
+        o += __builtin_popcount(starts);
+        i += 32;
+    }
+    // The rest from the next character on: continuation bytes of one already
+    // written are passed.
+    while (i < n && (s[i] & 0xC0) == 0x80) {
+        ++i;
+    }
+    Utf8State st{s, n, d, i, o};
+    utf8ToUtf16Generic(st);
+    return st.o;
+}
+
+#endif // QV_X86
+
 // Texts from this size on are decoded in two parts side by side.
 constexpr qsizetype kPairMinimum = 512;
 
-bool utf8ToUtf16(QByteArrayView bytes, QString &out, bool vectorRuns)
+enum class Utf16Path { Scalar, Ssse3, Fastest };
+
+bool utf8ToUtf16(QByteArrayView bytes, QString &out, Utf16Path path)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
@@ -845,7 +932,15 @@ bool utf8ToUtf16(QByteArrayView bytes, QString &out, bool vectorRuns)
     }
     auto *d = reinterpret_cast<char16_t *>(out.data());
 #ifdef QV_X86
-    if (vectorRuns && haveSsse3()) {
+    if (path == Utf16Path::Fastest && haveAvx512Utf16()) {
+        // Checked first, then converted without checks.
+        if (!utf8ValidAvx2(s, n)) {
+            return false;
+        }
+        out.resize(utf8ValidToUtf16Avx512(s, n, d));
+        return true;
+    }
+    if (path != Utf16Path::Scalar && haveSsse3()) {
         // A longer text is split after a line feed near its middle, which no
         // character spans. The second part is written from unit `split` on, out
         // of reach of the first (never more units than bytes), then moved down.
@@ -870,7 +965,7 @@ bool utf8ToUtf16(QByteArrayView bytes, QString &out, bool vectorRuns)
         return true;
     }
 #else
-    Q_UNUSED(vectorRuns);
+    Q_UNUSED(path);
 #endif
     Utf8State st{s, n, d};
     if (!utf8ToUtf16Generic(st)) {
@@ -884,12 +979,26 @@ bool utf8ToUtf16(QByteArrayView bytes, QString &out, bool vectorRuns)
 
 bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out)
 {
-    return utf8ToUtf16(bytes, out, true);
+    return utf8ToUtf16(bytes, out, Utf16Path::Fastest);
 }
 
 bool utf8ToUtf16StrictScalar(QByteArrayView bytes, QString &out)
 {
-    return utf8ToUtf16(bytes, out, false);
+    return utf8ToUtf16(bytes, out, Utf16Path::Scalar);
+}
+
+bool utf8ToUtf16StrictSsse3(QByteArrayView bytes, QString &out)
+{
+    return utf8ToUtf16(bytes, out, Utf16Path::Ssse3);
+}
+
+bool utf8ToUtf16HasAvx512()
+{
+#ifdef QV_X86
+    return haveAvx512Utf16();
+#else
+    return false;
+#endif
 }
 
 } // namespace qv
