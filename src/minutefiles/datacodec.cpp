@@ -830,8 +830,7 @@ namespace
 
 bool haveAvx512Utf16()
 {
-    static const bool yes = __builtin_cpu_supports("avx2") &&
-                            __builtin_cpu_supports("avx512f") &&
+    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
                             __builtin_cpu_supports("avx512bw") &&
                             __builtin_cpu_supports("avx512vl") &&
                             __builtin_cpu_supports("avx512vbmi2");
@@ -891,8 +890,8 @@ utf8ValidToUtf16Avx512(const unsigned char *s, qsizetype n, char16_t *d)
         // Shifting by 12 in 16 bits keeps the lead byte's low four bits only.
         const __m512i three = _mm512_or_si512(
             _mm512_or_si512(_mm512_slli_epi16(b0, 12), _mm512_slli_epi16(b1, 6)), b2);
-        __m512i units = _mm512_mask_mov_epi16(
-            b0, _mm512_cmpge_epu16_mask(b0, _mm512_set1_epi16(0xC0)), two);
+        __m512i units =
+            _mm512_mask_mov_epi16(b0, _mm512_cmpge_epu16_mask(b0, _mm512_set1_epi16(0xC0)), two);
         units = _mm512_mask_mov_epi16(units, _mm512_cmpge_epu16_mask(b0, _mm512_set1_epi16(0xE0)),
                                       three);
         _mm512_storeu_si512(d + o, _mm512_maskz_compress_epi16(starts, units));

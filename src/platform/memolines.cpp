@@ -1,12 +1,16 @@
 #include "memolines.h"
 
+#include <algorithm>
 #include <cstdint>
 
-#ifdef __SSE2__
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace qv {
+namespace qv
+{
 
 void MemoLines::clear()
 {
@@ -74,27 +78,18 @@ void MemoLines::setText(QString &&text)
     touched();
 }
 
-void MemoLines::splitLines()
+namespace
 {
-    m_bounds.clear();
-    const auto *p = reinterpret_cast<const char16_t *>(m_text.constData());
-    const qsizetype n = m_text.size();
-    m_liveChars = 0;
-    qsizetype start = 0;
-    // A break at p; the LF of a CR LF is passed over through `start`.
-    auto breakAt = [&](qsizetype at) {
-        if (at < start) {
-            return;
-        }
-        m_bounds.push_back(start);
-        m_bounds.push_back(at);
-        m_liveChars += at - start;
-        start = at + 1 + (p[at] == u'\r' && at + 1 < n && p[at + 1] == u'\n');
-    };
+
+// Calls blockBreaks(i, mask) for each block of 64 units at p[i] in order, bit
+// k of mask set for a line break at p[i + k], and returns where the blocks
+// ended (a multiple of 64). The LF of a CR LF is taken out of the mask, so
+// each bit left is one break.
+template<typename BlockBreaks>
+qsizetype breaksSse2(const char16_t *p, qsizetype n, BlockBreaks &&blockBreaks)
+{
     qsizetype i = 0;
 #ifdef __SSE2__
-    // 64 units at a time. The LF of a CR LF is taken out of the mask, so each
-    // bit left is one line break.
     const __m128i cr = _mm_set1_epi16(u'\r');
     const __m128i lf = _mm_set1_epi16(u'\n');
     std::uint64_t crBefore = 0; // a CR in the last unit of the block before
@@ -111,24 +106,114 @@ void MemoLines::splitLines()
             crMask |= std::uint64_t(crBits) << k;
             lfMask |= std::uint64_t(lfBits) << k;
         }
-        std::uint64_t breaks = crMask | (lfMask & ~((crMask << 1) | crBefore));
+        const std::uint64_t breaks = crMask | (lfMask & ~((crMask << 1) | crBefore));
         crBefore = crMask >> 63;
+        blockBreaks(i, breaks);
+    }
+#else
+    Q_UNUSED(p);
+    Q_UNUSED(n);
+    Q_UNUSED(blockBreaks);
+#endif
+    return i;
+}
+
+#if defined(__x86_64__)
+// The same with AVX-512: one compare gives the mask of 32 units.
+template<typename BlockBreaks>
+__attribute__((target("avx512f,avx512bw"))) qsizetype breaksAvx512(const char16_t *p, qsizetype n,
+                                                                   BlockBreaks &&blockBreaks)
+{
+    const __m512i cr = _mm512_set1_epi16(u'\r');
+    const __m512i lf = _mm512_set1_epi16(u'\n');
+    std::uint64_t crBefore = 0;
+    qsizetype i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i a = _mm512_loadu_si512(p + i);
+        const __m512i b = _mm512_loadu_si512(p + i + 32);
+        const std::uint64_t crMask = std::uint64_t(_mm512_cmpeq_epi16_mask(a, cr)) |
+                                     std::uint64_t(_mm512_cmpeq_epi16_mask(b, cr)) << 32;
+        const std::uint64_t lfMask = std::uint64_t(_mm512_cmpeq_epi16_mask(a, lf)) |
+                                     std::uint64_t(_mm512_cmpeq_epi16_mask(b, lf)) << 32;
+        const std::uint64_t breaks = crMask | (lfMask & ~((crMask << 1) | crBefore));
+        crBefore = crMask >> 63;
+        blockBreaks(i, breaks);
+    }
+    return i;
+}
+
+bool haveAvx512Bw()
+{
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return yes;
+}
+#endif
+
+} // namespace
+
+void MemoLines::splitLines()
+{
+    const auto *p = reinterpret_cast<const char16_t *>(m_text.constData());
+    const qsizetype n = m_text.size();
+    qsizetype start = 0;
+    qsizetype live = 0;
+    // The bounds are written through a pointer into room made ahead: at most
+    // 64 lines end in one block, so growing is checked once a block.
+    m_bounds.resize(std::max<std::size_t>(m_bounds.capacity(), 256));
+    qsizetype *w = m_bounds.data();
+    qsizetype *room = w + m_bounds.size();
+    auto makeRoom = [&]() {
+        if (room - w < 2 * 64 + 2) {
+            const std::size_t used = std::size_t(w - m_bounds.data());
+            m_bounds.resize(m_bounds.size() * 2);
+            w = m_bounds.data() + used;
+            room = m_bounds.data() + m_bounds.size();
+        }
+    };
+    // A break at p[at] ends the line from start; the LF of a CR LF is passed
+    // over through `start`.
+    auto breakAt = [&](qsizetype at) {
+        if (at < start) {
+            return;
+        }
+        w[0] = start;
+        w[1] = at;
+        w += 2;
+        live += at - start;
+        start = at + 1 + qsizetype(p[at] == u'\r' && at + 1 < n && p[at + 1] == u'\n');
+    };
+    auto blockBreaks = [&](qsizetype base, std::uint64_t breaks) {
+        makeRoom();
         while (breaks != 0) {
-            breakAt(i + __builtin_ctzll(breaks));
+            breakAt(base + __builtin_ctzll(breaks));
             breaks &= breaks - 1;
         }
+    };
+    qsizetype i = 0;
+#if defined(__x86_64__)
+    if (haveAvx512Bw()) {
+        i = breaksAvx512(p, n, blockBreaks);
+    } else {
+        i = breaksSse2(p, n, blockBreaks);
     }
+#else
+    i = breaksSse2(p, n, blockBreaks);
 #endif
     for (; i < n; ++i) {
         if (p[i] == u'\r' || p[i] == u'\n') {
+            makeRoom();
             breakAt(i);
         }
     }
+    makeRoom();
     if (start < n) {
-        m_bounds.push_back(start);
-        m_bounds.push_back(n);
-        m_liveChars += n - start;
+        w[0] = start;
+        w[1] = n;
+        w += 2;
+        live += n - start;
     }
+    m_bounds.resize(std::size_t(w - m_bounds.data()));
+    m_liveChars = live;
 }
 
 void MemoLines::compactIfWasteful()
