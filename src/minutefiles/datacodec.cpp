@@ -700,11 +700,114 @@ __attribute__((target("avx2"))) bool utf8ValidAvx2(const unsigned char *s, qsize
     return _mm256_testz_si256(c.error, c.error) != 0;
 }
 
+// The same 64 bytes at a time with AVX-512; the bytes before each place come
+// from one two-table byte permutation across the whole block.
+template<int N>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i
+before64(__m512i input, __m512i prev)
+{
+    alignas(64) static constexpr auto kIndex = [] {
+        std::array<std::uint8_t, 64> t{};
+        for (int j = 0; j < 64; ++j) {
+            t[std::size_t(j)] = std::uint8_t(j >= N ? 64 + j - N : 64 - N + j);
+        }
+        return t;
+    }();
+    return _mm512_permutex2var_epi8(prev, _mm512_load_si512(kIndex.data()), input);
+}
+
+struct Utf8State512 {
+    __m512i byte1High;
+    __m512i byte1Low;
+    __m512i byte2High;
+    __m512i lastMax;
+    __m512i prev = _mm512_setzero_si512();
+    __m512i error = _mm512_setzero_si512();
+    __m512i incomplete = _mm512_setzero_si512();
+
+    __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) void ascii(__m512i input)
+    {
+        error = _mm512_or_si512(error, incomplete);
+        incomplete = _mm512_setzero_si512();
+        prev = input;
+    }
+
+    __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) void check(__m512i input)
+    {
+        const __m512i nibble = _mm512_set1_epi8(0x0F);
+        const __m512i prev1 = before64<1>(input, prev);
+        const __m512i special = _mm512_and_si512(
+            _mm512_and_si512(_mm512_shuffle_epi8(
+                                 byte1High, _mm512_and_si512(_mm512_srli_epi16(prev1, 4), nibble)),
+                             _mm512_shuffle_epi8(byte1Low, _mm512_and_si512(prev1, nibble))),
+            _mm512_shuffle_epi8(byte2High, _mm512_and_si512(_mm512_srli_epi16(input, 4), nibble)));
+        const __m512i third =
+            _mm512_subs_epu8(before64<2>(input, prev), _mm512_set1_epi8(0xE0 - 0x80));
+        const __m512i fourth =
+            _mm512_subs_epu8(before64<3>(input, prev), _mm512_set1_epi8(0xF0 - 0x80));
+        const __m512i must =
+            _mm512_and_si512(_mm512_or_si512(third, fourth), _mm512_set1_epi8(char(0x80)));
+        error = _mm512_or_si512(error, _mm512_xor_si512(must, special));
+        incomplete = _mm512_subs_epu8(input, lastMax);
+        prev = input;
+    }
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) bool utf8ValidAvx512(const unsigned char *s,
+                                                                            qsizetype n)
+{
+    const Utf8Checker tables; // the AVX2 tables, each lane the same
+    const __m512i byte1High =
+        _mm512_maskz_broadcast_i32x4(__mmask16(0xFFFF), _mm256_castsi256_si128(tables.byte1High));
+    const __m512i byte1Low =
+        _mm512_maskz_broadcast_i32x4(__mmask16(0xFFFF), _mm256_castsi256_si128(tables.byte1Low));
+    const __m512i byte2High =
+        _mm512_maskz_broadcast_i32x4(__mmask16(0xFFFF), _mm256_castsi256_si128(tables.byte2High));
+    alignas(64) static constexpr auto kLastMax = [] {
+        std::array<std::uint8_t, 64> t{};
+        for (auto &v : t) {
+            v = 0xFF;
+        }
+        t[61] = 0xF0 - 1;
+        t[62] = 0xE0 - 1;
+        t[63] = 0xC0 - 1;
+        return t;
+    }();
+    const __m512i lastMax = _mm512_load_si512(kLastMax.data());
+    Utf8State512 st{byte1High, byte1Low, byte2High, lastMax};
+    qsizetype i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i input = _mm512_loadu_si512(s + i);
+        if (_mm512_movepi8_mask(input) == 0) {
+            st.ascii(input);
+        } else {
+            st.check(input);
+        }
+    }
+    alignas(64) unsigned char tail[64] = {};
+    if (n > i) {
+        std::memcpy(tail, s + i, std::size_t(n - i));
+    }
+    st.check(_mm512_load_si512(tail));
+    return _mm512_test_epi8_mask(st.error, st.error) == 0;
+}
+
 #endif // QV_X86
 
 } // namespace
 
 bool isUtf8(QByteArrayView bytes)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
+#ifdef QV_X86
+    if (haveVbmi()) {
+        return utf8ValidAvx512(s, bytes.size());
+    }
+#endif
+    return isUtf8Avx2(bytes);
+}
+
+bool isUtf8Avx2(QByteArrayView bytes)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
 #ifdef QV_X86
@@ -830,10 +933,10 @@ namespace
 
 bool haveAvx512Utf16()
 {
-    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-                            __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vl") &&
-                            __builtin_cpu_supports("avx512vbmi2");
+    static const bool yes =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
     return yes;
 }
 
@@ -933,7 +1036,7 @@ bool utf8ToUtf16(QByteArrayView bytes, QString &out, Utf16Path path)
 #ifdef QV_X86
     if (path == Utf16Path::Fastest && haveAvx512Utf16()) {
         // Checked first, then converted without checks.
-        if (!utf8ValidAvx2(s, n)) {
+        if (!utf8ValidAvx512(s, n)) {
             return false;
         }
         out.resize(utf8ValidToUtf16Avx512(s, n, d));

@@ -56,8 +56,10 @@ bool utf8ToUtf16HasAvx512();
 // Both reuse the storage out holds when it is unshared and of a fitting size.
 
 // True when utf8ToUtf16Strict would accept bytes; nothing is converted.
+// Takes AVX-512 VBMI, else AVX2, else none; the same on one chosen path (one
+// the processor lacks falls back to the next):
 bool isUtf8(QByteArrayView bytes);
-// The same without vector instructions.
+bool isUtf8Avx2(QByteArrayView bytes);
 bool isUtf8Scalar(QByteArrayView bytes);
 
 } // namespace qv

@@ -253,6 +253,7 @@ void DataCodecTest::utf8AgreesWithQtOnValidAndInvalidText()
         const bool expectedOk = qtStrictUtf8(bytes, expected);
         QVERIFY2(qv::isUtf8(bytes) == expectedOk, bytes.toHex(' ').constData());
         QVERIFY2(qv::isUtf8Scalar(bytes) == expectedOk, bytes.toHex(' ').constData());
+        QVERIFY2(qv::isUtf8Avx2(bytes) == expectedOk, bytes.toHex(' ').constData());
         for (auto convert :
              {qv::utf8ToUtf16Strict, qv::utf8ToUtf16StrictSsse3, qv::utf8ToUtf16StrictScalar}) {
             QString got = QStringLiteral("stale");
