@@ -43,17 +43,18 @@ constexpr qsizetype base64DecodedBound(qsizetype size)
 
 // Strict UTF-8 to UTF-16: false on any invalid sequence (stray or missing
 // continuation byte, overlong form, surrogate, beyond U+10FFFF), and then out
-// is unspecified. A byte order mark is kept as U+FEFF.
+// is unspecified. A byte order mark is kept as U+FEFF. The storage out holds
+// is reused when it is unshared and of a fitting size. Takes the fastest path
+// the processor has: with AVX-512 (BW, VL, VBMI, VBMI2) a check of the whole
+// text and then a conversion 32 bytes at a time; else SSSE3 runs of
+// three-byte characters; else none.
 bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out);
-// Takes the fastest path the processor has: with AVX-512 (BW, VL, VBMI2) a
-// check of the whole text and then a conversion 32 bytes at a time; else
-// SSSE3 runs of three-byte characters; else none. The same on one chosen path
-// (a path the processor lacks falls back to the next one):
+// The same on one chosen path (a path the processor lacks falls back to the
+// next one).
 bool utf8ToUtf16StrictScalar(QByteArrayView bytes, QString &out);
 bool utf8ToUtf16StrictSsse3(QByteArrayView bytes, QString &out);
 // Whether utf8ToUtf16Strict takes the AVX-512 path.
 bool utf8ToUtf16HasAvx512();
-// Both reuse the storage out holds when it is unshared and of a fitting size.
 
 // True when utf8ToUtf16Strict would accept bytes; nothing is converted.
 // Takes AVX-512 VBMI, else AVX2, else none; the same on one chosen path (one
