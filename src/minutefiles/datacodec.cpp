@@ -1,8 +1,11 @@
 #include "datacodec.h"
 
+#include "platform/memolines.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -936,7 +939,8 @@ bool haveAvx512Utf16()
     static const bool yes =
         __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
     return yes;
 }
 
@@ -947,9 +951,61 @@ bool haveAvx512Utf16()
 // whole; its continuation bytes start nothing in the next step. Stretches
 // with four-byte characters go one character at a time. Writes up to 32
 // units past the result.
-__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) qsizetype
-utf8ValidToUtf16Avx512(const unsigned char *s, qsizetype n, char16_t *d)
+//
+// With line ends, the places of the line breaks (see LineBounds) of each step
+// are taken from the units while they are still in a register, and stored
+// without branches: nothing is read back for them.
+struct NoLineEnds {
+    void units(std::uint32_t, std::uint32_t, int, qsizetype) {}
+    void scan(const char16_t *, qsizetype, qsizetype) {}
+};
+
+struct LineEnds {
+    std::int32_t *ends;
+    qsizetype count = 0;
+    std::uint32_t crBefore = 0; // the unit before the next is a CR
+
+    // width (1..32) units from unit `at` on, bit k of cr / lf set when unit
+    // at + k is CR / LF.
+    __attribute__((target("bmi,popcnt"), always_inline)) void
+    units(std::uint32_t cr, std::uint32_t lf, int width, qsizetype at)
+    {
+        const std::uint32_t breaks = cr | (lf & ~((cr << 1) | crBefore));
+        crBefore = (cr >> (width - 1)) & 1;
+        // Mostly none, one or two breaks in a step: two places are written
+        // whatever there is, the rest only when there are more.
+        const std::uint32_t second = breaks & (breaks - 1);
+        ends[count] = std::int32_t(at) + std::int32_t(_tzcnt_u32(breaks));
+        ends[count + 1] = std::int32_t(at) + std::int32_t(_tzcnt_u32(second));
+        const int found = __builtin_popcount(breaks);
+        if (found > 2) [[unlikely]] {
+            qsizetype k = count + 2;
+            for (std::uint32_t rest = second & (second - 1); rest != 0; rest &= rest - 1) {
+                ends[k++] = std::int32_t(at) + std::int32_t(_tzcnt_u32(rest));
+            }
+        }
+        count += found;
+    }
+    // Units d[from, to) as written.
+    void scan(const char16_t *d, qsizetype from, qsizetype to)
+    {
+        bool cr = crBefore != 0;
+        for (qsizetype u = from; u < to; ++u) {
+            const bool lfAlone = d[u] == u'\n' && !cr;
+            cr = d[u] == u'\r';
+            ends[count] = std::int32_t(u);
+            count += qsizetype(cr || lfAlone);
+        }
+        crBefore = cr ? 1 : 0;
+    }
+};
+
+template<typename Lines>
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt,bmi,bmi2"))) qsizetype
+utf8ValidToUtf16Avx512(const unsigned char *s, qsizetype n, char16_t *d, Lines &linesOut)
 {
+    Lines lines = linesOut; // a local copy stays in registers
+    constexpr bool kLines = !std::is_same_v<Lines, NoLineEnds>;
     qsizetype i = 0;
     qsizetype o = 0;
     const __m512i six = _mm512_set1_epi16(0x3F);
@@ -958,6 +1014,10 @@ utf8ValidToUtf16Avx512(const unsigned char *s, qsizetype n, char16_t *d)
         const __mmask32 high = _mm256_movepi8_mask(v);
         if (high == 0) {
             _mm512_storeu_si512(d + o, _mm512_cvtepu8_epi16(v));
+            if constexpr (kLines) {
+                lines.units(_mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8('\r')),
+                            _mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8('\n')), 32, o);
+            }
             i += 32;
             o += 32;
             continue;
@@ -975,6 +1035,7 @@ utf8ValidToUtf16Avx512(const unsigned char *s, qsizetype n, char16_t *d)
                     st.multiByte();
                 }
             }
+            lines.scan(d, o, st.o);
             i = st.i;
             o = st.o;
             continue;
@@ -997,8 +1058,19 @@ utf8ValidToUtf16Avx512(const unsigned char *s, qsizetype n, char16_t *d)
             _mm512_mask_mov_epi16(b0, _mm512_cmpge_epu16_mask(b0, _mm512_set1_epi16(0xC0)), two);
         units = _mm512_mask_mov_epi16(units, _mm512_cmpge_epu16_mask(b0, _mm512_set1_epi16(0xE0)),
                                       three);
-        _mm512_storeu_si512(d + o, _mm512_maskz_compress_epi16(starts, units));
-        o += __builtin_popcount(starts);
+        const __m512i packed = _mm512_maskz_compress_epi16(starts, units);
+        _mm512_storeu_si512(d + o, packed);
+        const int count = __builtin_popcount(starts);
+        if constexpr (kLines) {
+            // CR and LF are one-byte characters: their places among the
+            // character starts are their places among the units.
+            if (count != 0) {
+                lines.units(_pext_u32(_mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8('\r')), starts),
+                            _pext_u32(_mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8('\n')), starts),
+                            count, o);
+            }
+        }
+        o += count;
         i += 32;
     }
     // The rest from the next character on: continuation bytes of one already
@@ -1008,6 +1080,8 @@ utf8ValidToUtf16Avx512(const unsigned char *s, qsizetype n, char16_t *d)
     }
     Utf8State st{s, n, d, i, o};
     utf8ToUtf16Generic(st);
+    lines.scan(d, o, st.o);
+    linesOut = lines;
     return st.o;
 }
 
@@ -1018,7 +1092,7 @@ constexpr qsizetype kPairMinimum = 512;
 
 enum class Utf16Path { Scalar, Ssse3, Fastest };
 
-bool utf8ToUtf16(QByteArrayView bytes, QString &out, Utf16Path path)
+bool utf8ToUtf16(QByteArrayView bytes, QString &out, Utf16Path path, LineBounds *lines = nullptr)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype n = bytes.size();
@@ -1039,7 +1113,15 @@ bool utf8ToUtf16(QByteArrayView bytes, QString &out, Utf16Path path)
         if (!utf8ValidAvx512(s, n)) {
             return false;
         }
-        out.resize(utf8ValidToUtf16Avx512(s, n, d));
+        std::int32_t *ends = lines != nullptr ? LineBounds::ends(n) : nullptr;
+        if (ends != nullptr) {
+            LineEnds found{ends};
+            out.resize(utf8ValidToUtf16Avx512(s, n, d, found));
+            lines->finish(d, out.size(), ends, found.count);
+        } else {
+            NoLineEnds none;
+            out.resize(utf8ValidToUtf16Avx512(s, n, d, none));
+        }
         return true;
     }
     if (path != Utf16Path::Scalar && haveSsse3()) {
@@ -1082,6 +1164,11 @@ bool utf8ToUtf16(QByteArrayView bytes, QString &out, Utf16Path path)
 bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out)
 {
     return utf8ToUtf16(bytes, out, Utf16Path::Fastest);
+}
+
+bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out, LineBounds &lines)
+{
+    return utf8ToUtf16(bytes, out, Utf16Path::Fastest, &lines);
 }
 
 bool utf8ToUtf16StrictScalar(QByteArrayView bytes, QString &out)

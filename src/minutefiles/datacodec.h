@@ -6,6 +6,8 @@
 namespace qv
 {
 
+class LineBounds;
+
 // The byte-level codings under the minute data files, written for speed: the
 // analysis decodes every file of the day at each search.
 
@@ -49,6 +51,10 @@ constexpr qsizetype base64DecodedBound(qsizetype size)
 // text and then a conversion 32 bytes at a time; else SSSE3 runs of
 // three-byte characters; else none.
 bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out);
+// The same; on the AVX-512 path the line bounds of out are found during the
+// conversion and finished in lines (lines.finished()); the other paths leave
+// lines as they are.
+bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out, LineBounds &lines);
 // The same on one chosen path (a path the processor lacks falls back to the
 // next one).
 bool utf8ToUtf16StrictScalar(QByteArrayView bytes, QString &out);

@@ -87,6 +87,13 @@ void decodeDataText(QByteArrayView bytes, QString &text)
     }
 }
 
+void decodeDataText(QByteArrayView bytes, QString &text, LineBounds &lines)
+{
+    if (!utf8ToUtf16Strict(bytes, text, lines)) {
+        text = decodeLegacy(bytes); // lines stay unfinished: the text is scanned
+    }
+}
+
 QString decodeDataText(QByteArrayView bytes)
 {
     QString text;
@@ -103,7 +110,8 @@ void loadDatFile(const QString &path, MemoLines &memo)
 {
     try {
         const QByteArrayView bytes = decryptFileToThreadBuffer(path);
-        memo.rewriteText([bytes](QString &text) { decodeDataText(bytes, text); });
+        memo.rewriteText(
+            [bytes](QString &text, LineBounds &lines) { decodeDataText(bytes, text, lines); });
     } catch (const std::exception &e) {
         memo.add(loadErrorLine(errorText(e)));
     }

@@ -9,6 +9,7 @@
 namespace qv
 {
 
+class LineBounds;
 class MemoLines;
 
 // The minute data files: base64 text (line breaks and every other character
@@ -36,6 +37,9 @@ QByteArrayView decryptFileToThreadBuffer(const QString &path);
 QString decodeDataText(QByteArrayView bytes);
 // The same into text, reusing its storage where it can.
 void decodeDataText(QByteArrayView bytes, QString &text);
+// The same, finding the line bounds on the way where the conversion can
+// (lines.finished() then).
+void decodeDataText(QByteArrayView bytes, QString &text, LineBounds &lines);
 
 // 1-based position of subStr in s at or after offset; 0 when none or when
 // offset is outside 1..s.size().

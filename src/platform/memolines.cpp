@@ -1,6 +1,7 @@
 #include "memolines.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #if defined(__x86_64__)
@@ -214,6 +215,49 @@ void MemoLines::splitLines()
     }
     m_bounds.resize(std::size_t(w - m_bounds.data()));
     m_liveChars = live;
+}
+
+std::int32_t *LineBounds::ends(qsizetype n)
+{
+    if (n > INT32_MAX - 64) {
+        return nullptr;
+    }
+    // Kept from text to text; one that a very large text grew is given back.
+    thread_local std::vector<std::int32_t> places;
+    const std::size_t need = std::size_t(n) + 32;
+    if (places.capacity() > 2 * need + (1 << 20)) {
+        places = std::vector<std::int32_t>();
+    }
+    if (places.size() < need) {
+        places.resize(need);
+    }
+    return places.data();
+}
+
+void LineBounds::finish(const char16_t *p, qsizetype n, const std::int32_t *ends, qsizetype count)
+{
+    m_bounds->resize(std::size_t(count) * 2 + 2);
+    qsizetype *w = m_bounds->data();
+    qsizetype start = 0;
+    qsizetype pairedLf = 0;
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype end = ends[k];
+        w[0] = start;
+        w[1] = end;
+        w += 2;
+        // The LF of a CR LF is passed over.
+        const qsizetype pair = qsizetype(p[end] == u'\r' && end + 1 < n && p[end + 1] == u'\n');
+        pairedLf += pair;
+        start = end + 1 + pair;
+    }
+    if (start < n) {
+        w[0] = start;
+        w[1] = n;
+        w += 2;
+    }
+    m_bounds->resize(std::size_t(w - m_bounds->data()));
+    m_liveChars = n - count - pairedLf;
+    m_finished = true;
 }
 
 void MemoLines::compactIfWasteful()

@@ -3,11 +3,43 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qv
 {
+
+// Line bounds built from the places where lines end, found by code that
+// writes a text (so the text need not be scanned for breaks again). The rule
+// is the memo's: a line ends at every CR LF, lone CR and lone LF; a break at
+// the end of the text starts no further line. The writer records, in order,
+// the place of every CR and of every LF not right after a CR.
+class LineBounds
+{
+public:
+    explicit LineBounds(std::vector<qsizetype> &bounds) : m_bounds(&bounds) {}
+
+    // Room for the places in a text of n units, with 32 more that may be
+    // written past the last one; null when n is beyond what 32-bit places
+    // hold. Valid until the next call on this thread.
+    static std::int32_t *ends(qsizetype n);
+    // Builds the bounds of p[0, n) from the first count places in ends.
+    void finish(const char16_t *p, qsizetype n, const std::int32_t *ends, qsizetype count);
+    // Whether finish() was called: the bounds are complete.
+    bool finished() const { return m_finished; }
+    // Units in lines (all but the breaks).
+    qsizetype liveChars() const { return m_liveChars; }
+
+private:
+    std::vector<qsizetype> *m_bounds;
+    qsizetype m_liveChars = 0;
+    bool m_finished = false;
+};
 
 // The line buffer behind a memo: a list of lines that never wrap.
 // Setting the whole text splits it at every CR LF, lone CR and lone LF; a text
@@ -40,11 +72,23 @@ public:
     void setText(QString &&text);
     // Sets the text to what write(QString &) leaves in the string it is given,
     // which holds the current text: write may reuse its storage, so a memo
-    // loaded file after file keeps one buffer. write must not throw.
+    // loaded file after file keeps one buffer. write must not throw. Given
+    // write(QString &, LineBounds &), write may also find the line bounds as
+    // it writes (and finish them); otherwise the text is scanned for them.
     template<typename Write> void rewriteText(Write &&write)
     {
-        write(m_text);
-        splitLines();
+        if constexpr (std::is_invocable_v<Write, QString &, LineBounds &>) {
+            LineBounds lines(m_bounds);
+            write(m_text, lines);
+            if (lines.finished()) {
+                m_liveChars = lines.liveChars();
+            } else {
+                splitLines();
+            }
+        } else {
+            write(m_text);
+            splitLines();
+        }
         touched();
     }
     // The lines joined, each followed by CR LF (the memo's whole text).
