@@ -1,4 +1,5 @@
 #include "minutefiles/datacodec.h"
+#include "platform/memolines.h"
 
 #include <QRandomGenerator>
 #include <QStringDecoder>
@@ -146,6 +147,59 @@ QList<QByteArray> adversarialBase64()
 
 using Base64Path = qsizetype (*)(char *, qsizetype);
 
+// Where the bounds found during the conversion first differ from the memo's
+// own scan of the same text; empty when they agree.
+QString boundsMismatch(const QByteArray &bytes)
+{
+    QString text;
+    std::vector<qsizetype> bounds{7, 7, 7}; // stale bounds must go
+    qv::LineBounds lines(bounds);
+    if (!qv::utf8ToUtf16Strict(bytes, text, lines) || !lines.finished()) {
+        return QStringLiteral("not converted with bounds");
+    }
+    if (text != QString::fromUtf8(bytes)) {
+        return QStringLiteral("text differs");
+    }
+    qv::MemoLines memo;
+    memo.setText(text); // shares text's storage: the views' places compare
+    if (std::size_t(memo.count()) * 2 != bounds.size()) {
+        return QStringLiteral("%1 lines, the memo finds %2")
+            .arg(bounds.size() / 2)
+            .arg(memo.count());
+    }
+    qsizetype live = 0;
+    for (int k = 0; k < memo.count(); ++k) {
+        const QStringView line = memo.lineView(k);
+        const qsizetype start = line.data() - text.constData();
+        if (start != bounds[std::size_t(k) * 2] ||
+            start + line.size() != bounds[std::size_t(k) * 2 + 1]) {
+            return QStringLiteral("line %1: [%2, %3), the memo finds [%4, %5)")
+                .arg(k)
+                .arg(bounds[std::size_t(k) * 2])
+                .arg(bounds[std::size_t(k) * 2 + 1])
+                .arg(start)
+                .arg(start + line.size());
+        }
+        live += line.size();
+    }
+    if (live != lines.liveChars()) {
+        return QStringLiteral("%1 units in lines, the memo counts %2")
+            .arg(lines.liveChars())
+            .arg(live);
+    }
+    return {};
+}
+
+// count characters cycled from pattern (a list of characters).
+QString cycled(const QStringList &pattern, int count)
+{
+    QString out;
+    for (int k = 0; k < count; ++k) {
+        out += pattern[k % pattern.size()];
+    }
+    return out;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Base64Path)
@@ -161,6 +215,8 @@ private Q_SLOTS:
     void isAsciiFindsAnyHighByte();
     void utf8AgreesWithQtOnValidAndInvalidText();
     void utf8KeepsNoncharactersAndBom();
+    void lineBoundsFromConversionMatchTheMemoScan_data();
+    void lineBoundsFromConversionMatchTheMemoScan();
 };
 
 void DataCodecTest::base64DecodersAgreeWithQt_data()
@@ -278,6 +334,73 @@ void DataCodecTest::utf8KeepsNoncharactersAndBom()
     QCOMPARE(out, QStringLiteral("\uFEFFa\uFFFE\uFFFF"));
     QVERIFY(qv::utf8ToUtf16Strict(QByteArray(), out));
     QVERIFY(out.isEmpty());
+}
+
+void DataCodecTest::lineBoundsFromConversionMatchTheMemoScan_data()
+{
+    // Characters the text around the breaks is made of: each shifts the
+    // places of the breaks among the 32-byte steps and the units differently
+    // (two-, three- and four-byte characters, the last as surrogate pairs).
+    QTest::addColumn<QStringList>("filler");
+    QTest::newRow("ASCII") << QStringList{QStringLiteral("a")};
+    QTest::newRow("two-byte") << QStringList{QStringLiteral("\u00E9")};
+    QTest::newRow("Hangul") << QStringList{QStringLiteral("\uAC00")};
+    QTest::newRow("ASCII and Hangul")
+        << QStringList{QStringLiteral("a"), QStringLiteral("\uD55C"), QStringLiteral("b")};
+    QTest::newRow("surrogate pairs")
+        << QStringList{QStringLiteral("\U0001F600"), QStringLiteral("x")};
+    QTest::newRow("Hangul and a surrogate pair")
+        << QStringList{QStringLiteral("\uAC00"), QStringLiteral("\U00020000"), QStringLiteral("1")};
+    QTest::newRow("dense breaks") << QStringList{QStringLiteral("a"), QStringLiteral("\r\n"),
+                                                 QStringLiteral("\uAC00"), QStringLiteral("\n")};
+}
+
+void DataCodecTest::lineBoundsFromConversionMatchTheMemoScan()
+{
+    if (!qv::utf8ToUtf16HasAvx512()) {
+        QSKIP("the processor lacks the path that finds the bounds");
+    }
+    QFETCH(QStringList, filler);
+    const QStringList breaks{QStringLiteral("\n"),       QStringLiteral("\r"),
+                             QStringLiteral("\r\n"),     QStringLiteral("\n\r"),
+                             QStringLiteral("\r\r\n"),   QStringLiteral("\n\n"),
+                             QStringLiteral("\r\n\r\n"), QStringLiteral("\r\n\n\r")};
+    auto check = [](const QString &text) {
+        const QByteArray bytes = text.toUtf8();
+        const QString mismatch = boundsMismatch(bytes);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch + QStringLiteral(" in ") +
+                                                QString::fromLatin1(bytes.toHex())));
+    };
+    // A break at every place up to three 64-byte blocks in, a second one
+    // 0 to 70 characters later, and after it nothing, one character or more
+    // than a step: CR at the end of a step and LF at the start of the next,
+    // a final line with and without a break, empty lines, lone CRs.
+    for (int before = 0; before < 200; ++before) {
+        for (const QString &brk : breaks) {
+            for (int after : {0, 1, 31, 70}) {
+                check(cycled(filler, before) + brk + cycled(filler, after));
+                check(cycled(filler, before) + brk + cycled(filler, after) + brk);
+            }
+        }
+    }
+    QRandomGenerator rng(3107);
+    QStringList pieces = filler;
+    pieces << QStringLiteral("\r") << QStringLiteral("\n") << QStringLiteral("\r\n");
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        const int length = int(rng.bounded(400));
+        for (int k = 0; k < length; ++k) {
+            // Breaks in runs now and then, else mostly filler.
+            text += rng.bounded(8) == 0 ? pieces[int(rng.bounded(qsizetype(pieces.size())))]
+                                        : filler[int(rng.bounded(qsizetype(filler.size())))];
+        }
+        check(text);
+    }
+    check(QString());
+    check(QStringLiteral("\r"));
+    check(QStringLiteral("\n"));
+    check(QStringLiteral("\r\n"));
+    check(QString(100, u'\r') + QString(100, u'\n'));
 }
 
 QTEST_APPLESS_MAIN(DataCodecTest)
