@@ -34,6 +34,9 @@ void TextBuffersTest::memoSplitsWholeText_data()
     QTest::newRow("lf cr is two breaks") << "A\n\rB" << QStringList{"A", "", "B"};
     QTest::newRow("break only") << "\r\n" << QStringList{""};
     QTest::newRow("leading break") << "\nA" << QStringList{"", "A"};
+    QTest::newRow("lone cr at the end") << "A\r" << QStringList{"A"};
+    QTest::newRow("cr cr lf") << "A\r\r\nB" << QStringList{"A", "", "B"};
+    QTest::newRow("breaks only") << "\n\n\r\r\n" << QStringList{"", "", "", ""};
 }
 
 void TextBuffersTest::memoSplitsWholeText()
@@ -45,6 +48,26 @@ void TextBuffersTest::memoSplitsWholeText()
     memo.setText(text);
     QCOMPARE(memo.toStringList(), lines);
     QCOMPARE(memo.count(), lines.size());
+
+    // Rewritten by a writer that scans nothing: the memo scans.
+    qv::MemoLines rewritten;
+    rewritten.add("old");
+    rewritten.rewriteText([&](QString &t, qv::LineBounds &) { t = text; });
+    QCOMPARE(rewritten.toStringList(), lines);
+    // By one that hands in where lines end (each CR, each LF not after a CR).
+    rewritten.rewriteText([&](QString &t, qv::LineBounds &bounds) {
+        t = text;
+        std::int32_t *ends = qv::LineBounds::ends(t.size());
+        qsizetype count = 0;
+        for (qsizetype k = 0; k < t.size(); ++k) {
+            if (t[k] == u'\r' || (t[k] == u'\n' && (k == 0 || t[k - 1] != u'\r'))) {
+                ends[count++] = std::int32_t(k);
+            }
+        }
+        bounds.finish(reinterpret_cast<const char16_t *>(t.constData()), t.size(), ends, count);
+    });
+    QCOMPARE(rewritten.toStringList(), lines);
+    QCOMPARE(rewritten.text(), memo.text());
 }
 
 void TextBuffersTest::memoAddAppendsAndTextJoinsWithCrLf()
