@@ -274,6 +274,27 @@ void DataFileTest::loadsDecodedTextAsLines_data()
     QTest::newRow("four-byte utf-8 is one character")
         << QByteArray("\xF0\x9F\x98\x80,1").toBase64()
         << QStringList{QStringLiteral("\U0001F600,1")};
+    // Long texts with lines of every length up to past two 64-unit blocks and
+    // every kind of break, so breaks fall on every place of the loader's
+    // steps (a CR ending one, its LF starting the next); the lines expected
+    // are the memo's own scan of the text.
+    const QStringList breaks{"\r\n", "\r", "\n", "\n\r", "\r\r\n"};
+    const QList<QStringList> fillers{{"a"}, {"시", "1", "삼"}, {"\U0001F600", "성", ","}};
+    const QStringList names{"long texts, ASCII lines", "long texts, Hangul lines",
+                            "long texts, surrogate pairs among Hangul"};
+    for (int f = 0; f < fillers.size(); ++f) {
+        QString text;
+        for (int length = 0; length < 140; ++length) {
+            for (int k = 0; k < length; ++k) {
+                text += fillers[f][k % fillers[f].size()];
+            }
+            text += breaks[length % breaks.size()];
+        }
+        text += fillers[f][0]; // a last line without a break
+        qv::MemoLines scanned;
+        scanned.setText(text);
+        QTest::newRow(qPrintable(names[f])) << text.toUtf8().toBase64() << scanned.toStringList();
+    }
 }
 
 void DataFileTest::loadsDecodedTextAsLines()
