@@ -47,7 +47,7 @@ constexpr qsizetype base64DecodedBound(qsizetype size)
 // continuation byte, overlong form, surrogate, beyond U+10FFFF), and then out
 // is unspecified. A byte order mark is kept as U+FEFF. The storage out holds
 // is reused when it is unshared and of a fitting size. Takes the fastest path
-// the processor has: with AVX-512 (BW, VL, VBMI, VBMI2) a check of the whole
+// the processor has: with AVX-512 (BW, VL, VBMI, VBMI2; BMI2) a check of the whole
 // text and then a conversion 32 bytes at a time; else SSSE3 runs of
 // three-byte characters; else none.
 bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out);
