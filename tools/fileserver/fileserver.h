@@ -1,19 +1,27 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDir>
 #include <QObject>
 #include <QTcpServer>
+
+class QTcpSocket;
 
 // Answers every "[REQT]" request with "[FILE]" and the named file when a plain
 // file of that name is in the served folder, and with "[ERRO]" otherwise. A
 // name that is not a plain file name, or a file whose real location is not in
 // the folder (a symbolic link leading out), is never served. A connection that
 // sends anything but a request is closed.
+//
+// A client that asks faster than it reads is held back: while more than
+// kMaxQueuedReplyBytes of replies wait to be sent, no further request is read
+// (and the socket's own read buffer stays small), so the client's requests wait
+// in the network instead of its replies in memory.
 class FileServer : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr qint64 kMaxQueuedReplyBytes = 4 * 1024 * 1024;
+
     explicit FileServer(const QString &root, QObject *parent = nullptr);
 
     // Listens on 127.0.0.1; port 0 lets the system choose. False on failure.
@@ -21,11 +29,16 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     QString errorString() const { return m_server.errorString(); }
 
-    // The reply to a request for name.
+    // The reply to a request for name. The file is opened first and what was
+    // opened is checked afterwards, so a link swapped in after a check of the
+    // name cannot lead out of the folder.
     QByteArray reply(const QString &name) const;
 
 private:
     void acceptConnections();
+    // Answers the requests waiting on socket; request holds the part of one
+    // read so far.
+    void answerRequests(QTcpSocket *socket, QByteArray &request);
 
     QTcpServer m_server;
     QString m_root; // canonical path of the served folder
