@@ -173,7 +173,14 @@ void FileServerTest::closesConnectionOnAnythingButARequest()
     qv::TcpClient client;
     client.setReadTimeout(5000);
     client.connectTo(QStringLiteral("127.0.0.1"), m_port);
-    client.write(QByteArray(QByteArray("[FILE]") + QByteArray(256, 'x')));
+    // The request before it is still answered.
+    client.write(QByteArray(QByteArray(wire::kRequestTag) +
+                            wire::encodeNameField(QStringLiteral("한글.dat")) + "[FILE]" +
+                            QByteArray(256, 'x')));
+    const QByteArray reply = wire::fileReply(QStringLiteral("한글.dat"), "hangul");
+    QByteArray received(reply.size(), Qt::Uninitialized);
+    client.readExact(received.data(), received.size());
+    QCOMPARE(received, reply);
     char byte;
     QVERIFY_THROWS_EXCEPTION(qv::Error, client.readExact(&byte, 1));
     QVERIFY(!client.connected());

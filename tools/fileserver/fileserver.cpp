@@ -87,7 +87,8 @@ void FileServer::answerRequests(QTcpSocket *socket, QByteArray &request)
             return;
         }
         if (!request.startsWith(wire::kRequestTag)) {
-            socket->abort();
+            // Closed once the replies to the requests before it are sent.
+            socket->disconnectFromHost();
             return;
         }
         socket->write(reply(wire::decodeNameField(QByteArrayView(request).sliced(wire::kTagSize))));
