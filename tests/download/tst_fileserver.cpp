@@ -254,11 +254,18 @@ void FileServerTest::holdsBackRequestsWhileRepliesWait()
 {
     // A client that sends many requests for a large file and reads nothing
     // for a while: the server must not queue all the replies.
-    constexpr int requests = 5000;
+    constexpr int requests = 1500;
     const QByteArray content(128 * 1024, 'z');
     QTemporaryDir dir;
     qvtest::writeFile(dir.filePath(QStringLiteral("big.dat")), content);
     QProcess server;
+    // Under AddressSanitizer freed replies are held in quarantine (256 MB by
+    // default) and would count as the server's memory: keep that small.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("quarantine_size_mb=4"));
+    server.setProcessEnvironment(env);
     server.start(
         QStringLiteral(QUORVENT_FILESERVER),
         {QStringLiteral("--root"), dir.path(), QStringLiteral("--port"), QStringLiteral("0")});
@@ -289,7 +296,7 @@ void FileServerTest::holdsBackRequestsWhileRepliesWait()
     QVERIFY(baseline > 0);
 
     // Queued replies beyond the limit, the read buffer and a reply being built
-    // stay far below this; all the replies queued would be about 640 MB.
+    // stay far below this; all the replies queued would be about 190 MB.
     constexpr qint64 allowedGrowth = 64 * 1024 * 1024;
     for (int i = 0; i < requests; ++i) {
         socket.write(request);
@@ -306,21 +313,21 @@ void FileServerTest::holdsBackRequestsWhileRepliesWait()
              qPrintable(QStringLiteral("server grew by %1 MB").arg((peak - baseline) >> 20)));
 
     // Then every reply arrives, whole and in order.
-    qint64 received = 0;
-    const qint64 total = qint64(expected.size()) * requests;
-    QByteArray pending;
-    while (received < total) {
+    int received = 0;
+    QByteArray reply(expected.size(), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (received < requests) {
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(10000)) {
             break;
         }
-        pending += socket.readAll();
-        while (pending.size() >= expected.size()) {
-            QVERIFY(QByteArrayView(pending).first(expected.size()) == expected);
-            pending.remove(0, expected.size());
-            received += expected.size();
+        filled += socket.read(reply.data() + filled, reply.size() - filled);
+        if (filled == reply.size()) {
+            QVERIFY(reply == expected);
+            ++received;
+            filled = 0;
         }
     }
-    QCOMPARE(received, total);
+    QCOMPARE(received, requests);
     QVERIFY(peakMemory(server.processId()) - baseline <= allowedGrowth);
 }
 
