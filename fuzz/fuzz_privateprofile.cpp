@@ -14,9 +14,9 @@ namespace
 
 QTemporaryDir *tempDir;
 
-// The file's lines without terminators (CR LF or LF). A CR that ends the
-// last line counts as part of the terminator: a line added after it turns it
-// into CR LF.
+// The file's lines without terminators (CR LF or LF) and without a CR at
+// their end: a lone CR before the end of a line merges with an LF written
+// after it, which is no change to the line's text.
 QList<QByteArray> linesOf(const QByteArray &bytes)
 {
     QByteArray text = bytes;
@@ -28,8 +28,10 @@ QList<QByteArray> linesOf(const QByteArray &bytes)
         text.chop(1);
     }
     QList<QByteArray> lines = text.split('\n');
-    if (lines.back().endsWith('\r')) {
-        lines.back().chop(1);
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r')) {
+            line.chop(1);
+        }
     }
     return lines;
 }
