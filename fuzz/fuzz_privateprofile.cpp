@@ -14,9 +14,9 @@ namespace
 
 QTemporaryDir *tempDir;
 
-// The file's lines without terminators (CR LF or LF) and without a CR at
-// their end: a lone CR before the end of a line merges with an LF written
-// after it, which is no change to the line's text.
+// The file's lines without terminators (CR LF or LF) and without the CRs at
+// their end: a lone CR that ends the last line merges with an LF written after
+// it, which is no change to the line's text.
 QList<QByteArray> linesOf(const QByteArray &bytes)
 {
     QByteArray text = bytes;
@@ -29,7 +29,7 @@ QList<QByteArray> linesOf(const QByteArray &bytes)
     }
     QList<QByteArray> lines = text.split('\n');
     for (QByteArray &line : lines) {
-        if (line.endsWith('\r')) {
+        while (line.endsWith('\r')) {
             line.chop(1);
         }
     }
