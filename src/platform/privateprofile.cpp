@@ -211,6 +211,11 @@ bool deleteProfileKey(const QString &path, const QString &section, const QString
     if (at < 0) {
         return true;
     }
+    // The last line may have had no terminator; the one before it had, and
+    // keeps it, so a blank line before the key stays a line.
+    if (at == p->lines.size() - 1) {
+        p->endsWithEol = true;
+    }
     p->lines.removeAt(at);
     return writeText(path, *p);
 }

@@ -132,6 +132,11 @@ void PrivateProfileTest::deleteRemovesOnlyTheKeyLine()
     QCOMPARE(qv::readProfileString(path(), "UserSettings", "UserID", "none"),
              QStringLiteral("none"));
 
+    // A last line without a line break: the blank line before it stays.
+    writeFile(path(), "[UserSettings]\n\nUserID=kim01");
+    QVERIFY(qv::deleteProfileKey(path(), "UserSettings", "UserID"));
+    QCOMPARE(readFile(path()), QByteArray("[UserSettings]\n\n"));
+
     QFile::remove(path());
     QVERIFY(qv::deleteProfileKey(path(), "UserSettings", "UserID"));
     QVERIFY(!QFile::exists(path()));
