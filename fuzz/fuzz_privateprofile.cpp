@@ -58,6 +58,21 @@ QString fuzzName(FuzzedDataProvider &in, const char *forbidden)
     return s.trimmed();
 }
 
+// True when with is without plus one line equal to entry, anywhere (the same
+// line may stand in other sections too).
+bool isWithEntry(const QList<QByteArray> &with, const QList<QByteArray> &without,
+                 const QByteArray &entry)
+{
+    for (qsizetype i = 0; i < with.size(); ++i) {
+        QList<QByteArray> rest = with;
+        rest.removeAt(i);
+        if (with[i] == entry && rest == without) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool quotedPair(const QString &v)
 {
     return v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front();
@@ -109,11 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(changed <= 1);
     } else if (a.size() == b.size() + 1) {
         FUZZ_CHECK(old == fallback);
-        const qsizetype at = a.indexOf(entry);
-        FUZZ_CHECK(at >= 0);
-        QList<QByteArray> rest = a;
-        rest.removeAt(at);
-        FUZZ_CHECK(rest == b);
+        FUZZ_CHECK(isWithEntry(a, b, entry));
     } else {
         FUZZ_CHECK_EQ(a.size(), b.size() + 2);
         FUZZ_CHECK(old == fallback);
@@ -125,13 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Removing the key takes its line and nothing else.
     FUZZ_CHECK(qv::deleteProfileKey(path, section, key));
     const QList<QByteArray> d = linesOf(readAll(path));
-    bool oneEntryGone = false;
-    for (qsizetype i = 0; i < a.size() && !oneEntryGone; ++i) {
-        QList<QByteArray> expected = a;
-        expected.removeAt(i);
-        oneEntryGone = a[i] == entry && d == expected;
-    }
-    FUZZ_CHECK(oneEntryGone);
+    FUZZ_CHECK(isWithEntry(a, d, entry));
     return 0;
 }
 
