@@ -119,6 +119,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray expected = referenceBase64(in);
     FUZZ_CHECK_EQ(decodedBy(&qv::base64DecodeInPlace, in), expected);
     FUZZ_CHECK_EQ(decodedBy(&qv::base64DecodeInPlaceScalar, in), expected);
+    FUZZ_CHECK_EQ(decodedBy(&qv::base64DecodeInPlaceAvx2, in), expected);
+    FUZZ_CHECK_EQ(decodedBy(&qv::base64DecodeInPlaceAvx512Vbmi, in), expected);
+    {
+        // Into a separate buffer, whose slack the vector paths may write.
+        QByteArray out(qv::base64DecodedBound(in.size()), Qt::Uninitialized);
+        const qv::Base64Result r = qv::base64Decode(in.data(), in.size(), out.data());
+        out.truncate(r.size);
+        FUZZ_CHECK_EQ(out, expected);
+        FUZZ_CHECK_EQ(r.sawHighByte, !std::all_of(in.begin(), in.end(), [](char c) {
+                          return static_cast<unsigned char>(c) < 0x80;
+                      }));
+    }
 
     // The writer's coding reads back to the bytes it was given.
     const QByteArray encoded = qv::encodeDataFile(in);
@@ -128,13 +140,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<QString> text = referenceUtf8(in);
     QString vec;
     QString scalar;
+    QString ssse3;
     const bool vecOk = qv::utf8ToUtf16Strict(in, vec);
     const bool scalarOk = qv::utf8ToUtf16StrictScalar(in, scalar);
+    const bool ssse3Ok = qv::utf8ToUtf16StrictSsse3(in, ssse3);
     FUZZ_CHECK_EQ(vecOk, text.has_value());
     FUZZ_CHECK_EQ(scalarOk, text.has_value());
+    FUZZ_CHECK_EQ(ssse3Ok, text.has_value());
+    FUZZ_CHECK_EQ(qv::isUtf8(in), text.has_value());
+    FUZZ_CHECK_EQ(qv::isUtf8Avx2(in), text.has_value());
+    FUZZ_CHECK_EQ(qv::isUtf8Scalar(in), text.has_value());
     if (text) {
         FUZZ_CHECK_EQ(vec, *text);
         FUZZ_CHECK_EQ(scalar, *text);
+        FUZZ_CHECK_EQ(ssse3, *text);
+        // A reused, unshared target of another size gives the same text.
+        QString reused(17, QLatin1Char('x'));
+        FUZZ_CHECK(qv::utf8ToUtf16Strict(in, reused));
+        FUZZ_CHECK_EQ(reused, *text);
         FUZZ_CHECK_EQ(qv::decodeDataText(in), *text);
     }
 

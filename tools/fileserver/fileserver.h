@@ -12,15 +12,16 @@ class QTcpSocket;
 // the folder (a symbolic link leading out), is never served. A connection that
 // sends anything but a request is closed.
 //
-// A client that asks faster than it reads is held back: while more than
-// kMaxQueuedReplyBytes of replies wait to be sent, no further request is read
-// (and the socket's own read buffer stays small), so the client's requests wait
+// A reply is made only when the socket has little left to send: while more
+// than kMaxQueuedReplyBytes of replies wait, no further request is read (and
+// the socket's own read buffer stays small). So the first reply goes out at
+// once, and a client that asks faster than it reads finds its requests waiting
 // in the network instead of its replies in memory.
 class FileServer : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr qint64 kMaxQueuedReplyBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kMaxQueuedReplyBytes = 1024 * 1024;
 
     explicit FileServer(const QString &root, QObject *parent = nullptr);
 
