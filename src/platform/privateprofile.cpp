@@ -3,9 +3,9 @@
 #include "errors.h"
 
 #include <QFile>
+#include <QList>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringList>
 #include <optional>
 
 namespace qv
@@ -14,11 +14,14 @@ namespace qv
 namespace
 {
 
-// The file as lines without their terminators, and the terminator the file uses,
-// so a rewrite keeps Windows files in CR LF and Unix files in LF.
+// The file as lines of bytes without their terminators, and the terminator the
+// file uses, so a rewrite keeps Windows files in CR LF and Unix files in LF.
+// Lines stay bytes: a line that is not UTF-8 (a file saved in a legacy code
+// page) is written back exactly as it was read; names are matched on each
+// line's UTF-8 reading.
 struct ProfileText {
-    QStringList lines;
-    QString eol = QStringLiteral("\n");
+    QList<QByteArray> lines;
+    QByteArray eol = "\n";
     bool endsWithEol = true;
 };
 
@@ -28,29 +31,28 @@ std::optional<ProfileText> readText(const QString &path)
     if (!f.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    const QString text = QString::fromUtf8(f.readAll());
+    QByteArray text = f.readAll();
     ProfileText p;
-    if (text.contains(QLatin1String("\r\n"))) {
-        p.eol = QStringLiteral("\r\n");
+    if (text.contains("\r\n")) {
+        p.eol = "\r\n";
     }
-    QString normalised = text;
-    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (normalised.isEmpty()) {
+    text.replace("\r\n", "\n");
+    if (text.isEmpty()) {
         return p;
     }
-    p.endsWithEol = normalised.endsWith(QLatin1Char('\n'));
+    p.endsWithEol = text.endsWith('\n');
     if (p.endsWithEol) {
-        normalised.chop(1);
+        text.chop(1);
     }
-    p.lines = normalised.split(QLatin1Char('\n'));
+    p.lines = text.split('\n');
     return p;
 }
 
 bool writeText(const QString &path, const ProfileText &p)
 {
-    QString text = p.lines.join(p.eol);
+    QByteArray bytes = p.lines.join(p.eol);
     if (!p.lines.isEmpty() && p.endsWithEol) {
-        text += p.eol;
+        bytes += p.eol;
     }
     // Replaced as a whole where the folder allows it, so a crash never leaves a
     // half-written file; written in place where only the file itself is writable.
@@ -59,7 +61,6 @@ bool writeText(const QString &path, const ProfileText &p)
     if (!f.open(QIODevice::WriteOnly)) {
         return false;
     }
-    const QByteArray bytes = text.toUtf8();
     if (f.write(bytes) != bytes.size()) {
         f.cancelWriting();
         return false;
@@ -67,9 +68,9 @@ bool writeText(const QString &path, const ProfileText &p)
     return f.commit();
 }
 
-std::optional<QString> sectionName(const QString &line)
+std::optional<QString> sectionName(const QByteArray &line)
 {
-    const QString t = line.trimmed();
+    const QString t = QString::fromUtf8(line).trimmed();
     if (!t.startsWith(QLatin1Char('['))) {
         return std::nullopt;
     }
@@ -86,7 +87,7 @@ struct SectionRange {
     qsizetype end = -1;
 };
 
-SectionRange findSection(const QStringList &lines, const QString &section)
+SectionRange findSection(const QList<QByteArray> &lines, const QString &section)
 {
     SectionRange r;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -108,15 +109,16 @@ SectionRange findSection(const QStringList &lines, const QString &section)
     return r;
 }
 
-qsizetype findKey(const QStringList &lines, const SectionRange &r, const QString &key)
+qsizetype findKey(const QList<QByteArray> &lines, const SectionRange &r, const QString &key)
 {
     for (qsizetype i = r.header + 1; i < r.end; ++i) {
-        const QString &line = lines[i];
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0 || line.trimmed().startsWith(QLatin1Char(';'))) {
+        const QByteArray &line = lines[i];
+        // '=' is one byte in UTF-8 and never part of another character.
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0 || QString::fromUtf8(line).trimmed().startsWith(QLatin1Char(';'))) {
             continue;
         }
-        if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+        if (QString::fromUtf8(line.left(eq)).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
             return i;
         }
     }
@@ -150,8 +152,8 @@ QString readProfileString(const QString &path, const QString &section, const QSt
     if (at < 0) {
         return fallback;
     }
-    const QString &line = p->lines[at];
-    return unquoted(line.mid(line.indexOf(QLatin1Char('=')) + 1));
+    const QByteArray &line = p->lines[at];
+    return unquoted(QString::fromUtf8(line.mid(line.indexOf('=') + 1)));
 }
 
 void writeProfileString(const QString &path, const QString &section, const QString &key,
@@ -170,17 +172,19 @@ void writeProfileString(const QString &path, const QString &section, const QStri
     // the value ends at its first CR or LF.
     static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
     const qsizetype cut = value.indexOf(lineBreak);
-    const QString entry = key + QLatin1Char('=') + (cut < 0 ? value : value.left(cut));
+    const QByteArray entry =
+        QString(key + QLatin1Char('=') + (cut < 0 ? value : value.left(cut))).toUtf8();
     const SectionRange r = findSection(p.lines, section);
     if (r.header < 0) {
-        p.lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+        p.lines << QString(QLatin1Char('[') + section + QLatin1Char(']')).toUtf8() << entry;
         p.endsWithEol = true;
     } else if (const qsizetype at = findKey(p.lines, r, key); at >= 0) {
         p.lines[at] = entry;
     } else {
         // After the section's last non-blank line, so blank separators stay put.
         qsizetype insertAt = r.end;
-        while (insertAt > r.header + 1 && p.lines[insertAt - 1].trimmed().isEmpty()) {
+        while (insertAt > r.header + 1 &&
+               QString::fromUtf8(p.lines[insertAt - 1]).trimmed().isEmpty()) {
             --insertAt;
         }
         p.lines.insert(insertAt, entry);
@@ -206,6 +210,11 @@ bool deleteProfileKey(const QString &path, const QString &section, const QString
     const qsizetype at = findKey(p->lines, r, key);
     if (at < 0) {
         return true;
+    }
+    // The last line may have had no terminator; the one before it had, and
+    // keeps it, so a blank line before the key stays a line.
+    if (at == p->lines.size() - 1) {
+        p->endsWithEol = true;
     }
     p->lines.removeAt(at);
     return writeText(path, *p);

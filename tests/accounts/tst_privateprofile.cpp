@@ -69,7 +69,12 @@ void PrivateProfileTest::writeChangesOnlyThatKey_data()
         << QByteArray("[UserSettings]\nTheme=dark\n\n[Window]\nLeft=10\n")
         << QByteArray("[UserSettings]\nTheme=dark\nUserID=kim01\n\n[Window]\nLeft=10\n");
     QTest::newRow("adds the section after the others")
-        << QByteArray("[Window]\nLeft=10") << QByteArray("[Window]\nLeft=10\n[UserSettings]\nUserID=kim01\n");
+        << QByteArray("[Window]\nLeft=10")
+        << QByteArray("[Window]\nLeft=10\n[UserSettings]\nUserID=kim01\n");
+    // "김=홍" in CP949: not UTF-8, and kept byte for byte.
+    QTest::newRow("keeps lines in a legacy code page")
+        << QByteArray("[UserSettings]\n\xB1\xE8=\xC8\xAB\nUserID=old\n")
+        << QByteArray("[UserSettings]\n\xB1\xE8=\xC8\xAB\nUserID=kim01\n");
 }
 
 void PrivateProfileTest::writeChangesOnlyThatKey()
@@ -118,12 +123,19 @@ void PrivateProfileTest::deleteRemovesOnlyTheKeyLine()
 {
     writeFile(path(), "[UserSettings]\r\nUserID=kim01\r\nTheme=dark\r\n[Window]\r\nUserID=w\r\n");
     QVERIFY(qv::deleteProfileKey(path(), "UserSettings", "UserID"));
-    QCOMPARE(readFile(path()), QByteArray("[UserSettings]\r\nTheme=dark\r\n[Window]\r\nUserID=w\r\n"));
+    QCOMPARE(readFile(path()),
+             QByteArray("[UserSettings]\r\nTheme=dark\r\n[Window]\r\nUserID=w\r\n"));
 
     writeFile(path(), "[UserSettings]\nUserID=kim01\n");
     QVERIFY(qv::deleteProfileKey(path(), "UserSettings", "UserID"));
     QCOMPARE(readFile(path()), QByteArray("[UserSettings]\n"));
-    QCOMPARE(qv::readProfileString(path(), "UserSettings", "UserID", "none"), QStringLiteral("none"));
+    QCOMPARE(qv::readProfileString(path(), "UserSettings", "UserID", "none"),
+             QStringLiteral("none"));
+
+    // A last line without a line break: the blank line before it stays.
+    writeFile(path(), "[UserSettings]\n\nUserID=kim01");
+    QVERIFY(qv::deleteProfileKey(path(), "UserSettings", "UserID"));
+    QCOMPARE(readFile(path()), QByteArray("[UserSettings]\n\n"));
 
     QFile::remove(path());
     QVERIFY(qv::deleteProfileKey(path(), "UserSettings", "UserID"));

@@ -5,9 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <thread>
+#include <unistd.h>
 
 namespace wire = qv::wire;
 
@@ -39,6 +45,8 @@ private Q_SLOTS:
     void answersRequestsThatArriveTogetherInOrder();
     void answersABacklogBeyondWhatItSendsAheadInOrder();
     void closesConnectionOnAnythingButARequest();
+    void neverServesALinkSwappedInAfterTheNameWasChecked();
+    void holdsBackRequestsWhileRepliesWait();
 
 private:
     QByteArray ask(qv::TcpClient &client, const QString &name);
@@ -165,10 +173,162 @@ void FileServerTest::closesConnectionOnAnythingButARequest()
     qv::TcpClient client;
     client.setReadTimeout(5000);
     client.connectTo(QStringLiteral("127.0.0.1"), m_port);
-    client.write(QByteArray(QByteArray("[FILE]") + QByteArray(256, 'x')));
+    // The request before it is still answered.
+    client.write(QByteArray(QByteArray(wire::kRequestTag) +
+                            wire::encodeNameField(QStringLiteral("한글.dat")) + "[FILE]" +
+                            QByteArray(256, 'x')));
+    const QByteArray reply = wire::fileReply(QStringLiteral("한글.dat"), "hangul");
+    QByteArray received(reply.size(), Qt::Uninitialized);
+    client.readExact(received.data(), received.size());
+    QCOMPARE(received, reply);
     char byte;
     QVERIFY_THROWS_EXCEPTION(qv::Error, client.readExact(&byte, 1));
     QVERIFY(!client.connected());
+}
+
+namespace
+{
+
+// The highest resident memory of a process so far, in bytes.
+qint64 peakMemory(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void FileServerTest::neverServesALinkSwappedInAfterTheNameWasChecked()
+{
+    // race.dat turns, over and over, from a file in the folder into a link
+    // leading out and back; every reply must be the file or an error.
+    const QByteArray race = QFile::encodeName(m_root + QStringLiteral("/race.dat"));
+    const QByteArray linkTmp = QFile::encodeName(m_dir.filePath(QStringLiteral("race.lnk")));
+    const QByteArray fileTmp = QFile::encodeName(m_dir.filePath(QStringLiteral("race.tmp")));
+    const QByteArray secret = QFile::encodeName(m_dir.filePath(QStringLiteral("secret.dat")));
+    qvtest::writeFile(m_root + QStringLiteral("/race.dat"), "inside");
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop.load()) {
+            ::unlink(linkTmp.constData());
+            if (::symlink(secret.constData(), linkTmp.constData()) == 0) {
+                ::rename(linkTmp.constData(), race.constData());
+            }
+            QFile file(QFile::decodeName(fileTmp));
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                file.write("inside") == 6) {
+                file.close();
+                ::rename(fileTmp.constData(), race.constData());
+            }
+        }
+    });
+    qv::TcpClient client;
+    client.setReadTimeout(5000);
+    client.connectTo(QStringLiteral("127.0.0.1"), m_port);
+    int served = 0;
+    QByteArray leaked;
+    for (int i = 0; i < 3000 && leaked.isEmpty(); ++i) {
+        const QByteArray reply = ask(client, QStringLiteral("race.dat"));
+        if (reply.startsWith(wire::kFileTag)) {
+            ++served;
+            if (!reply.endsWith("inside")) {
+                leaked = reply.mid(wire::kTagSize + wire::kNameFieldSize + wire::kSizeFieldSize);
+            }
+        }
+    }
+    stop.store(true);
+    swapper.join();
+    QVERIFY2(leaked.isEmpty(), leaked.constData());
+    QVERIFY(served > 0);
+}
+
+void FileServerTest::holdsBackRequestsWhileRepliesWait()
+{
+    // A client that sends many requests for a large file and reads nothing
+    // for a while: the server must not queue all the replies.
+    constexpr int requests = 1500;
+    const QByteArray content(128 * 1024, 'z');
+    QTemporaryDir dir;
+    qvtest::writeFile(dir.filePath(QStringLiteral("big.dat")), content);
+    QProcess server;
+    // Under AddressSanitizer freed replies are held in quarantine (256 MB by
+    // default) and would count as the server's memory: keep that small.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("quarantine_size_mb=4"));
+    server.setProcessEnvironment(env);
+    server.start(
+        QStringLiteral(QUORVENT_FILESERVER),
+        {QStringLiteral("--root"), dir.path(), QStringLiteral("--port"), QStringLiteral("0")});
+    QVERIFY(server.waitForStarted());
+    QVERIFY(server.waitForReadyRead(5000));
+    const quint16 port = quint16(server.readLine().trimmed().toUInt());
+    QVERIFY(port != 0);
+    auto stopServer = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished();
+    });
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(socket.waitForConnected(5000));
+    const QByteArray request =
+        QByteArray(wire::kRequestTag) + wire::encodeNameField(QStringLiteral("big.dat"));
+    const QByteArray expected = wire::fileReply(QStringLiteral("big.dat"), content);
+
+    // One answered request first, so the baseline holds a served file.
+    socket.write(request);
+    QByteArray first;
+    while (first.size() < expected.size() && socket.waitForReadyRead(5000)) {
+        first += socket.readAll();
+    }
+    QCOMPARE(first, expected);
+    const qint64 baseline = peakMemory(server.processId());
+    QVERIFY(baseline > 0);
+
+    // Queued replies beyond the limit, the read buffer and a reply being built
+    // stay far below this; all the replies queued would be about 190 MB.
+    constexpr qint64 allowedGrowth = 64 * 1024 * 1024;
+    for (int i = 0; i < requests; ++i) {
+        socket.write(request);
+    }
+    // Read nothing until the server's memory stops growing (or grows too far).
+    qint64 peak = baseline;
+    for (int still = 0; still < 10 && peak - baseline <= allowedGrowth;) {
+        QTest::qWait(100);
+        const qint64 now = peakMemory(server.processId());
+        still = now == peak ? still + 1 : 0;
+        peak = now;
+    }
+    QVERIFY2(peak - baseline <= allowedGrowth,
+             qPrintable(QStringLiteral("server grew by %1 MB").arg((peak - baseline) >> 20)));
+
+    // Then every reply arrives, whole and in order.
+    int received = 0;
+    QByteArray reply(expected.size(), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (received < requests) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(10000)) {
+            break;
+        }
+        filled += socket.read(reply.data() + filled, reply.size() - filled);
+        if (filled == reply.size()) {
+            QVERIFY(reply == expected);
+            ++received;
+            filled = 0;
+        }
+    }
+    QCOMPARE(received, requests);
+    QVERIFY(peakMemory(server.processId()) - baseline <= allowedGrowth);
 }
 
 QTEST_GUILESS_MAIN(FileServerTest)

@@ -6,9 +6,26 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wire = qv::wire;
+
+namespace
+{
+
+// Room for a few requests at a time; the rest stay in the network.
+constexpr qint64 kReadBufferSize = 64 * 1024;
+
+// The real path of what fd refers to, as the kernel knows it.
+QString openedPath(int fd)
+{
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+}
+
+} // namespace
 
 FileServer::FileServer(const QString &root, QObject *parent)
     : QObject(parent), m_root(QFileInfo(root).canonicalFilePath())
@@ -26,12 +43,20 @@ QByteArray FileServer::reply(const QString &name) const
     if (!wire::isPlainFileName(name)) {
         return wire::errorReply();
     }
-    const QFileInfo info(m_root + QLatin1Char('/') + name);
-    if (!info.isFile() || QFileInfo(info.canonicalFilePath()).absolutePath() != m_root) {
+    // O_NONBLOCK: a named pipe put in the folder must not hang the server in open().
+    const QByteArray path = QFile::encodeName(m_root + QLatin1Char('/') + name);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return wire::errorReply();
     }
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return wire::errorReply();
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        QFileInfo(openedPath(fd)).absolutePath() != m_root) {
         return wire::errorReply();
     }
     return wire::fileReply(name, file.readAll());
@@ -39,31 +64,34 @@ QByteArray FileServer::reply(const QString &name) const
 
 void FileServer::acceptConnections()
 {
-    // A reply is made only when the socket has little left to send, so the
-    // first one goes out at once and a backlog of requests waits as names
-    // rather than as every file's content in memory.
-    constexpr qint64 writeAhead = 1024 * 1024;
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-        auto waiting = std::make_shared<QStringList>(); // names of unanswered requests, in order
-        auto answer = [this, socket, waiting] {
-            while (!waiting->isEmpty() && socket->bytesToWrite() < writeAhead) {
-                socket->write(reply(waiting->takeFirst()));
-            }
-        };
+        socket->setReadBufferSize(kReadBufferSize);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::bytesWritten, socket, answer);
-        connect(socket, &QTcpSocket::readyRead, socket, [socket, waiting, answer] {
-            constexpr qsizetype requestSize = wire::kTagSize + wire::kNameFieldSize;
-            while (socket->bytesAvailable() >= requestSize) {
-                const QByteArray request = socket->read(requestSize);
-                if (!request.startsWith(wire::kRequestTag)) {
-                    socket->abort();
-                    return;
-                }
-                waiting->append(
-                    wire::decodeNameField(QByteArrayView(request).sliced(wire::kTagSize)));
-            }
-            answer();
-        });
+        auto partial = std::make_shared<QByteArray>();
+        const auto answer = [this, socket, partial] { answerRequests(socket, *partial); };
+        connect(socket, &QTcpSocket::readyRead, this, answer);
+        // Sent replies make room: go on with the requests held back.
+        connect(socket, &QTcpSocket::bytesWritten, this, answer);
+    }
+}
+
+void FileServer::answerRequests(QTcpSocket *socket, QByteArray &request)
+{
+    constexpr qsizetype requestSize = wire::kTagSize + wire::kNameFieldSize;
+    while (socket->state() == QAbstractSocket::ConnectedState &&
+           socket->bytesToWrite() <= kMaxQueuedReplyBytes) {
+        // Asking for more than the full read buffer holds lets the socket read
+        // from the network again; so requests are taken in part when need be.
+        request += socket->read(requestSize - request.size());
+        if (request.size() < requestSize) {
+            return;
+        }
+        if (!request.startsWith(wire::kRequestTag)) {
+            // Closed once the replies to the requests before it are sent.
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(reply(wire::decodeNameField(QByteArrayView(request).sliced(wire::kTagSize))));
+        request.clear();
     }
 }

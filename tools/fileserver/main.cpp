@@ -3,7 +3,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
-
 #include <cstdio>
 
 // quorvent_fileserver --root DIR [--port N]

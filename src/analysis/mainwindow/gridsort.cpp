@@ -95,7 +95,9 @@ constexpr quint64 kField = (quint64(1) << kTagShift) - 1; // row, tag and rank w
 // register, which its own warnings then flag.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template<int Regs>
 __attribute__((target("avx512f"))) void pipelinedPasses(quint64 *keys, size_t n, size_t i)
 {
