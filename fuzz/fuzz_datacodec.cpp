@@ -159,6 +159,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(qv::utf8ToUtf16Strict(in, reused));
         FUZZ_CHECK_EQ(reused, *text);
         FUZZ_CHECK_EQ(qv::decodeDataText(in), *text);
+
+        // Line bounds found during the conversion give the memo's own lines.
+        qv::MemoLines fused;
+        bool fusedOk = false;
+        fused.rewriteText([&](QString &out, qv::LineBounds &lines) {
+            fusedOk = qv::utf8ToUtf16Strict(in, out, lines);
+        });
+        FUZZ_CHECK(fusedOk);
+        qv::MemoLines scanned;
+        scanned.setText(*text);
+        FUZZ_CHECK_EQ(fused.count(), scanned.count());
+        for (int i = 0; i < scanned.count(); ++i) {
+            FUZZ_CHECK_EQ(fused.line(i), scanned.line(i));
+        }
     }
 
     // The whole loader on a real file.
