@@ -8,6 +8,7 @@
 // and prints (c)/(a), (b)/(c) and (fragmented)/(c) from the medians.
 
 #include "daygen.h"
+#include "medianreporter.h"
 #include "minutefiles/datafile.h"
 #include "platform/memolines.h"
 
@@ -143,22 +144,6 @@ BENCHMARK(BM_a_ReadFromPageCache)->Unit(benchmark::kMillisecond)->Repetitions(5)
 BENCHMARK(BM_b_StraightforwardChain)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_c_LoadDatFile)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_d_LoadDatFileFragmentedHeap)->Unit(benchmark::kMillisecond)->Repetitions(5);
-
-// Keeps the median real time of each benchmark while printing as usual.
-class MedianReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &reports) override
-    {
-        for (const Run &r : reports) {
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(reports);
-    }
-    std::map<std::string, double> medians; // in the benchmarks' unit (ms)
-};
 
 } // namespace
 

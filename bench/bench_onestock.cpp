@@ -5,6 +5,7 @@
 // cache: prints (search)/(read) from the medians.
 #include "analysis/onestock/onestock.h"
 #include "analysis/onestock/uRealOneSel.h"
+#include "medianreporter.h"
 #include "minutefiles/datafile.h"
 #include "minutefiles/timeslot.h"
 #include "platform/clock.h"
@@ -146,22 +147,6 @@ void BM_ReadDayFiles(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ReadDayFiles)->Unit(benchmark::kMillisecond)->Repetitions(5);
-
-// Keeps the median real time of each repeated benchmark while printing as usual.
-class MedianReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &reports) override
-    {
-        for (const Run &r : reports) {
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(reports);
-    }
-    std::map<std::string, double> medians; // in the benchmarks' unit (ms)
-};
 
 } // namespace
 
