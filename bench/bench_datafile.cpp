@@ -11,6 +11,7 @@
 #include "medianreporter.h"
 #include "minutefiles/datafile.h"
 #include "platform/memolines.h"
+#include "readfloor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,12 +19,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -57,17 +55,7 @@ void BM_a_ReadFromPageCache(benchmark::State &state)
 {
     QByteArray buf;
     for (auto _ : state) {
-        for (const QByteArray &p : day().nativePaths) {
-            const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
-            struct stat st {
-            };
-            ::fstat(fd, &st);
-            buf.resize(qsizetype(st.st_size));
-            const ssize_t n = ::read(fd, buf.data(), size_t(st.st_size));
-            ::close(fd);
-            benchmark::DoNotOptimize(n);
-            benchmark::DoNotOptimize(buf.data());
-        }
+        readEachFile(day().nativePaths, buf);
     }
     state.SetBytesProcessed(state.iterations() * day().bytes);
 }
@@ -93,7 +81,8 @@ void BM_b_StraightforwardChain(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * day().bytes);
 }
 
-void BM_c_LoadDatFile(benchmark::State &state)
+// Loads every file of the day into one memo, once per iteration.
+void loadDayRepeatedly(benchmark::State &state)
 {
     qv::MemoLines memo;
     for (auto _ : state) {
@@ -103,6 +92,11 @@ void BM_c_LoadDatFile(benchmark::State &state)
         }
     }
     state.SetBytesProcessed(state.iterations() * day().bytes);
+}
+
+void BM_c_LoadDatFile(benchmark::State &state)
+{
+    loadDayRepeatedly(state);
 }
 
 // About 80 MB of live blocks of 16 bytes to 64 KB, every third one freed again
@@ -129,14 +123,7 @@ std::vector<std::unique_ptr<char[]>> fragmentHeap()
 void BM_d_LoadDatFileFragmentedHeap(benchmark::State &state)
 {
     const auto blocks = fragmentHeap();
-    qv::MemoLines memo;
-    for (auto _ : state) {
-        for (const QString &p : day().paths) {
-            qv::loadDatFile(p, memo);
-            benchmark::DoNotOptimize(memo.count());
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * day().bytes);
+    loadDayRepeatedly(state);
     benchmark::DoNotOptimize(blocks.data());
 }
 

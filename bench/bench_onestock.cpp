@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/memolines.h"
+#include "readfloor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,10 +20,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <fcntl.h>
 #include <map>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -133,17 +131,7 @@ void BM_ReadDayFiles(benchmark::State &state)
     }
     QByteArray buf;
     for (auto _ : state) {
-        for (const QByteArray &p : native) {
-            const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
-            struct stat st {
-            };
-            ::fstat(fd, &st);
-            buf.resize(qsizetype(st.st_size));
-            const ssize_t n = ::read(fd, buf.data(), size_t(st.st_size));
-            ::close(fd);
-            benchmark::DoNotOptimize(n);
-            benchmark::DoNotOptimize(buf.data());
-        }
+        readEachFile(native, buf);
     }
 }
 BENCHMARK(BM_ReadDayFiles)->Unit(benchmark::kMillisecond)->Repetitions(5);
