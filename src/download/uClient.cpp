@@ -159,11 +159,9 @@ void TfrmReceive::OnReceiverStopped() {}
 
 void TfrmReceive::skipBytes(qint64 n)
 {
-    char buffer[wire::kChunkSize];
     while (n > 0) {
-        const qsizetype chunk = qsizetype(qMin<qint64>(n, wire::kChunkSize));
-        IdTCPClient1.readExact(buffer, chunk);
-        n -= chunk;
+        n -= IdTCPClient1.readSome(qsizetype(qMin<qint64>(n, qv::TcpClient::kInputBufferLimit)),
+                                   [](const char *, qsizetype) {});
     }
 }
 
@@ -224,12 +222,13 @@ void TfrmReceive::ReceiveFile()
         // The file takes its final name only when every byte is written; after
         // a failure the rest of the content is still read, to stay in step.
         qv::IncomingFile file(dir, name);
-        QByteArray buffer(wire::kChunkSize, Qt::Uninitialized);
+        // The content goes from the client's input buffer to the file in the
+        // pieces that have arrived, mostly one write per reply: a system call
+        // per 4096 bytes cost more than the rest of storing a file together.
         while (remaining > 0) {
-            const qsizetype chunk = qsizetype(qMin<qint64>(remaining, wire::kChunkSize));
-            IdTCPClient1.readExact(buffer.data(), chunk);
-            file.write(buffer.constData(), chunk);
-            remaining -= chunk;
+            remaining -= IdTCPClient1.readSome(
+                qsizetype(qMin<qint64>(remaining, qv::TcpClient::kInputBufferLimit)),
+                [&file](const char *data, qsizetype size) { file.write(data, size); });
         }
         if (file.commit()) {
             m_storeFailureShown = false;

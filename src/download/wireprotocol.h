@@ -14,7 +14,6 @@ namespace qv::wire {
 inline constexpr qsizetype kTagSize = 6;
 inline constexpr qsizetype kNameFieldSize = 256;
 inline constexpr qsizetype kSizeFieldSize = 8;
-inline constexpr qsizetype kChunkSize = 4096;
 
 inline constexpr char kRequestTag[] = "[REQT]";
 inline constexpr char kFileTag[] = "[FILE]";

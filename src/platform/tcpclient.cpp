@@ -17,6 +17,8 @@ namespace qv
 namespace
 {
 
+// The connected test takes bytes in only while fewer than this wait; a read
+// that finds too few takes at least this much in.
 constexpr qsizetype kRecvChunk = 16 * 1024;
 // A write waiting for room takes in at most this much per wait, so a streaming
 // peer cannot keep it in one pull.
@@ -151,8 +153,14 @@ void TcpClient::compactLocked()
 bool TcpClient::pullLocked(qsizetype limit)
 {
     while (buffered() < limit) {
-        const ssize_t n = receiveLocked(std::min(kRecvChunk, limit - buffered()), MSG_DONTWAIT);
+        // One call takes all the room; a short answer means the socket is
+        // drained for now, so no second call is made just to hear EAGAIN.
+        const qsizetype asked = limit - buffered();
+        const ssize_t n = receiveLocked(asked, MSG_DONTWAIT);
         if (n > 0) {
+            if (n < asked) {
+                break;
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) {
@@ -169,7 +177,11 @@ bool TcpClient::pullLocked(qsizetype limit)
 bool TcpClient::connected()
 {
     QMutexLocker lock(&m_mutex);
-    if (m_open && !pullLocked(kInputBufferLimit)) {
+    // While received bytes wait the answer is True either way and the reader
+    // takes in what follows them, so bytes are pulled here only when few wait:
+    // a pull in every test (the receiver's, then ReceiveFile's own after the
+    // tag) raced the peer's sending and cost more than the rest of a reply.
+    if (m_open && buffered() < kRecvChunk && !pullLocked(kInputBufferLimit)) {
         markClosedLocked();
     }
     return m_open || buffered() > 0;
@@ -233,9 +245,11 @@ void TcpClient::fillLocked()
     if (!m_open) {
         raiseClosedLocked();
     }
-    // Bytes that are already there are taken without a poll first.
+    // Bytes that are already there are taken without a poll first, as many
+    // as the connected test would take.
     for (;;) {
-        const ssize_t n = receiveLocked(kRecvChunk, MSG_DONTWAIT);
+        const ssize_t n =
+            receiveLocked(std::max(kRecvChunk, kInputBufferLimit - buffered()), MSG_DONTWAIT);
         if (n > 0) {
             return;
         }
@@ -274,13 +288,8 @@ void TcpClient::raiseClosedLocked()
     raise(QStringLiteral("Connection closed gracefully."));
 }
 
-void TcpClient::readExact(char *buffer, qsizetype n)
+void TcpClient::consumeLocked(qsizetype n)
 {
-    QMutexLocker lock(&m_mutex);
-    while (buffered() < n) {
-        fillLocked();
-    }
-    std::memcpy(buffer, m_input.constData() + m_inputPos, size_t(n));
     m_inputPos += n;
     // Move the unread rest to the front now and then rather than on every
     // read, so reading a large buffer in small pieces stays linear.
@@ -289,6 +298,33 @@ void TcpClient::readExact(char *buffer, qsizetype n)
     } else if (m_inputPos > kRecvChunk && m_inputPos * 2 > m_input.size()) {
         compactLocked();
     }
+}
+
+void TcpClient::readExact(char *buffer, qsizetype n)
+{
+    QMutexLocker lock(&m_mutex);
+    while (buffered() < n) {
+        fillLocked();
+    }
+    std::memcpy(buffer, m_input.constData() + m_inputPos, size_t(n));
+    consumeLocked(n);
+}
+
+qsizetype TcpClient::readSome(qsizetype max,
+                              const std::function<void(const char *, qsizetype)> &sink)
+{
+    if (max <= 0) {
+        return 0;
+    }
+    QMutexLocker lock(&m_mutex);
+    if (buffered() == 0) {
+        fillLocked();
+    }
+    const qsizetype n = std::min(max, buffered());
+    // A sink that raises leaves the bytes unread.
+    sink(m_input.constData() + m_inputPos, n);
+    consumeLocked(n);
+    return n;
 }
 
 } // namespace qv

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <sys/types.h>
 
 namespace qv
@@ -47,9 +48,10 @@ public:
     // Closes the connection and drops whatever waits in the input buffer.
     void disconnect();
 
-    // Returns at once. Moves bytes that have arrived into the input buffer
-    // without waiting; notices a closed or broken connection. True while the
-    // connection is open or received bytes still wait in the buffer.
+    // Returns at once. When few received bytes wait, moves bytes that have
+    // arrived into the input buffer without waiting and notices a closed or
+    // broken connection. True while the connection is open or received bytes
+    // still wait in the buffer.
     bool connected();
 
     bool inputBufferIsEmpty() const;
@@ -64,6 +66,12 @@ public:
     // arrives within the read time-out, or when the peer closed with fewer
     // than n bytes left (those are dropped, so the client reads as closed).
     void readExact(char *buffer, qsizetype n);
+    // Hands the received bytes that wait, at most max of them and at least one,
+    // to sink in one piece and consumes them; waits and raises as readExact
+    // does while none wait. Saves a copy and a call per small piece when a
+    // long content goes straight on (to a file). The bytes are valid only
+    // during the call.
+    qsizetype readSome(qsizetype max, const std::function<void(const char *, qsizetype)> &sink);
 
 private:
     qsizetype buffered() const { return m_input.size() - m_inputPos; }
@@ -76,6 +84,8 @@ private:
     ssize_t receiveLocked(qsizetype max, int flags);
     // Forgets the bytes already read, keeping the buffer's room for the next.
     void dropConsumedLocked();
+    // Marks n read bytes consumed.
+    void consumeLocked(qsizetype n);
     // Moves the unread bytes to the front of the buffer.
     void compactLocked();
     void closeLocked();
