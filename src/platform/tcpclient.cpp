@@ -17,8 +17,7 @@ namespace qv
 namespace
 {
 
-// The connected test takes bytes in only while fewer than this wait; a read
-// that finds too few takes at least this much in.
+// A read that finds too few bytes waiting takes at least this much in.
 constexpr qsizetype kRecvChunk = 16 * 1024;
 // A write waiting for room takes in at most this much per wait, so a streaming
 // peer cannot keep it in one pull.
@@ -178,10 +177,12 @@ bool TcpClient::connected()
 {
     QMutexLocker lock(&m_mutex);
     // While received bytes wait the answer is True either way and the reader
-    // takes in what follows them, so bytes are pulled here only when few wait:
-    // a pull in every test (the receiver's, then ReceiveFile's own after the
-    // tag) raced the peer's sending and cost more than the rest of a reply.
-    if (m_open && buffered() < kRecvChunk && !pullLocked(kInputBufferLimit)) {
+    // takes in whatever follows them, so bytes are pulled here only when less
+    // than half the limit waits: a poller's test tops the buffer up to about
+    // one reply before the reply is read, and a test the reader makes inside
+    // the reply takes nothing in (a pull there raced the peer's sending and
+    // cost more than storing the file).
+    if (m_open && buffered() < kInputBufferLimit / 2 && !pullLocked(kInputBufferLimit)) {
         markClosedLocked();
     }
     return m_open || buffered() > 0;

@@ -48,10 +48,10 @@ public:
     // Closes the connection and drops whatever waits in the input buffer.
     void disconnect();
 
-    // Returns at once. When few received bytes wait, moves bytes that have
-    // arrived into the input buffer without waiting and notices a closed or
-    // broken connection. True while the connection is open or received bytes
-    // still wait in the buffer.
+    // Returns at once. While less than half of kInputBufferLimit waits, moves
+    // bytes that have arrived into the input buffer without waiting and
+    // notices a closed or broken connection. True while the connection is
+    // open or received bytes still wait in the buffer.
     bool connected();
 
     bool inputBufferIsEmpty() const;
