@@ -125,16 +125,22 @@ void TfrmReceive::ReceiverLoop()
     try {
         while (!m_stopping.load() && IdTCPClient1.connected()) {
             try {
+                // Every pass sleeps 10 ms, after a reply too, so replies
+                // waiting one behind another are read at least 10 ms apart.
+                // After a reply the sleep counts from the moment ReceiveFile
+                // returned on the window thread: the time this task then
+                // waits to be scheduled again is part of its sleep, not added
+                // to every reply.
+                auto sleepFrom = std::chrono::steady_clock::now();
                 if (!IdTCPClient1.inputBufferIsEmpty()) {
-                    qv::syncCall([this] {
+                    qv::syncCall([this, &sleepFrom] {
                         if (!m_stopping.load()) {
                             ReceiveFile();
                         }
+                        sleepFrom = std::chrono::steady_clock::now();
                     });
                 }
-                // Every pass sleeps, after a reply too: replies waiting one
-                // behind another are read at least 10 ms apart.
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::this_thread::sleep_until(sleepFrom + std::chrono::milliseconds(10));
             } catch (const std::exception &e) {
                 const QString text = qv::errorText(e);
                 if (!m_stopping.load()) {
