@@ -77,29 +77,49 @@ void readFileExclusive(const QString &path, QByteArray &bytes)
     if (fd.get() < 0) {
         raiseOpen(path, err);
     }
-    struct stat st {
-    };
-    if (::fstat(fd.get(), &st) != 0) {
-        raiseOpen(path, errno);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        raiseOpen(path, EISDIR);
-    }
-    bytes.resize(qsizetype(st.st_size));
+    // Storage kept from an earlier file is read into as it is: a file that
+    // leaves part of it empty was read whole (a regular file reads short only
+    // at its end), so the size is asked for only when the storage is full.
+    bytes.resize(bytes.capacity());
     qsizetype got = 0;
-    while (got < bytes.size()) {
+    bool sized = false;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (sized) {
+                break;
+            }
+            struct stat st {
+            };
+            if (::fstat(fd.get(), &st) != 0) {
+                raiseOpen(path, errno);
+            }
+            if (S_ISDIR(st.st_mode)) {
+                raiseOpen(path, EISDIR);
+            }
+            sized = true;
+            if (qsizetype(st.st_size) <= got) {
+                break;
+            }
+            bytes.resize(qsizetype(st.st_size));
+        }
         const ssize_t n = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
+            if (errno == EISDIR) {
+                raiseOpen(path, EISDIR);
+            }
             raise(QStringLiteral("Read error on \"%1\": %2")
                       .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         }
         if (n == 0) {
-            break; // the file shrank meanwhile
+            break; // the end, or the file shrank meanwhile
         }
         got += n;
+        if (!sized && got < bytes.size()) {
+            break;
+        }
     }
     bytes.truncate(got);
 }
