@@ -24,17 +24,24 @@ inline bool haveAvx2()
     return yes;
 }
 
+// AVX-512 with VBMI, and the bit instructions every processor that has it has.
 inline bool haveVbmi()
 {
-    static const bool yes = __builtin_cpu_supports("avx512f") &&
-                            __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vbmi");
+    static const bool yes =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("popcnt") &&
+        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
     return yes;
 }
 
 // Whether the whole text is valid UTF-8 (see isUtf8), 64 bytes at a time.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) bool utf8ValidAvx512(const unsigned char *s,
-                                                                            qsizetype n);
+__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"))) bool
+utf8ValidAvx512(const unsigned char *s, qsizetype n);
+// The same, also writing the places of the line breaks (see LineBounds) in
+// UTF-16 units to ends, count of them, each valid only when the text is. ends
+// has room for n + 32.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"))) bool
+utf8ValidAvx512(const unsigned char *s, qsizetype n, std::int32_t *ends, qsizetype &count);
 
 #endif // QV_X86
 

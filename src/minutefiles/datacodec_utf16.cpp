@@ -154,7 +154,8 @@ bool haveAvx512Utf16()
         __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+        __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+        __builtin_cpu_supports("bmi2");
     return yes;
 }
 
@@ -165,61 +166,9 @@ bool haveAvx512Utf16()
 // whole; its continuation bytes start nothing in the next step. Stretches
 // with four-byte characters go one character at a time. Writes up to 32
 // units past the result.
-//
-// With line ends, the places of the line breaks (see LineBounds) of each step
-// are taken from the units while they are still in a register, and stored
-// without branches: nothing is read back for them.
-struct NoLineEnds {
-    void units(std::uint32_t, std::uint32_t, int, qsizetype) {}
-    void scan(const char16_t *, qsizetype, qsizetype) {}
-};
-
-struct LineEnds {
-    std::int32_t *ends;
-    qsizetype count = 0;
-    std::uint32_t crBefore = 0; // the unit before the next is a CR
-
-    // width (1..32) units from unit `at` on, bit k of cr / lf set when unit
-    // at + k is CR / LF.
-    __attribute__((target("bmi,popcnt"), always_inline)) void
-    units(std::uint32_t cr, std::uint32_t lf, int width, qsizetype at)
-    {
-        const std::uint32_t breaks = cr | (lf & ~((cr << 1) | crBefore));
-        crBefore = (cr >> (width - 1)) & 1;
-        // Mostly none, one or two breaks in a step: two places are written
-        // whatever there is, the rest only when there are more.
-        const std::uint32_t second = breaks & (breaks - 1);
-        ends[count] = std::int32_t(at) + std::int32_t(_tzcnt_u32(breaks));
-        ends[count + 1] = std::int32_t(at) + std::int32_t(_tzcnt_u32(second));
-        const int found = __builtin_popcount(breaks);
-        if (found > 2) [[unlikely]] {
-            qsizetype k = count + 2;
-            for (std::uint32_t rest = second & (second - 1); rest != 0; rest &= rest - 1) {
-                ends[k++] = std::int32_t(at) + std::int32_t(_tzcnt_u32(rest));
-            }
-        }
-        count += found;
-    }
-    // Units d[from, to) as written.
-    void scan(const char16_t *d, qsizetype from, qsizetype to)
-    {
-        bool cr = crBefore != 0;
-        for (qsizetype u = from; u < to; ++u) {
-            const bool lfAlone = d[u] == u'\n' && !cr;
-            cr = d[u] == u'\r';
-            ends[count] = std::int32_t(u);
-            count += qsizetype(cr || lfAlone);
-        }
-        crBefore = cr ? 1 : 0;
-    }
-};
-
-template<typename Lines>
 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt,bmi,bmi2"))) qsizetype
-utf8ValidToUtf16Avx512(const unsigned char *s, qsizetype n, char16_t *d, Lines &linesOut)
+utf8ValidToUtf16Avx512(const unsigned char *s, qsizetype n, char16_t *d)
 {
-    Lines lines = linesOut; // a local copy stays in registers
-    constexpr bool kLines = !std::is_same_v<Lines, NoLineEnds>;
     qsizetype i = 0;
     qsizetype o = 0;
     const __m512i six = _mm512_set1_epi16(0x3F);
@@ -228,10 +177,6 @@ utf8ValidToUtf16Avx512(const unsigned char *s, qsizetype n, char16_t *d, Lines &
         const __mmask32 high = _mm256_movepi8_mask(v);
         if (high == 0) {
             _mm512_storeu_si512(d + o, _mm512_cvtepu8_epi16(v));
-            if constexpr (kLines) {
-                lines.units(_mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8('\r')),
-                            _mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8('\n')), 32, o);
-            }
             i += 32;
             o += 32;
             continue;
@@ -249,7 +194,6 @@ utf8ValidToUtf16Avx512(const unsigned char *s, qsizetype n, char16_t *d, Lines &
                     st.multiByte();
                 }
             }
-            lines.scan(d, o, st.o);
             i = st.i;
             o = st.o;
             continue;
@@ -275,15 +219,6 @@ utf8ValidToUtf16Avx512(const unsigned char *s, qsizetype n, char16_t *d, Lines &
         const __m512i packed = _mm512_maskz_compress_epi16(starts, units);
         _mm512_storeu_si512(d + o, packed);
         const int count = __builtin_popcount(starts);
-        if constexpr (kLines) {
-            // CR and LF are one-byte characters: their places among the
-            // character starts are their places among the units.
-            if (count != 0) {
-                lines.units(_pext_u32(_mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8('\r')), starts),
-                            _pext_u32(_mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8('\n')), starts),
-                            count, o);
-            }
-        }
         o += count;
         i += 32;
     }
@@ -294,8 +229,6 @@ utf8ValidToUtf16Avx512(const unsigned char *s, qsizetype n, char16_t *d, Lines &
     }
     Utf8State st{s, n, d, i, o};
     utf8ToUtf16Generic(st);
-    lines.scan(d, o, st.o);
-    linesOut = lines;
     return st.o;
 }
 
@@ -323,18 +256,16 @@ bool utf8ToUtf16(QByteArrayView bytes, QString &out, Utf16Path path, LineBounds 
     auto *d = reinterpret_cast<char16_t *>(out.data());
 #ifdef QV_X86
     if (path == Utf16Path::Fastest && haveAvx512Utf16()) {
-        // Checked first, then converted without checks.
-        if (!utf8ValidAvx512(s, n)) {
+        // Checked first (finding the line ends on the way where asked), then
+        // converted without checks.
+        std::int32_t *ends = lines != nullptr ? LineBounds::ends(n) : nullptr;
+        qsizetype count = 0;
+        if (!(ends != nullptr ? utf8ValidAvx512(s, n, ends, count) : utf8ValidAvx512(s, n))) {
             return false;
         }
-        std::int32_t *ends = lines != nullptr ? LineBounds::ends(n) : nullptr;
+        out.resize(utf8ValidToUtf16Avx512(s, n, d));
         if (ends != nullptr) {
-            LineEnds found{ends};
-            out.resize(utf8ValidToUtf16Avx512(s, n, d, found));
-            lines->finish(d, out.size(), ends, found.count);
-        } else {
-            NoLineEnds none;
-            out.resize(utf8ValidToUtf16Avx512(s, n, d, none));
+            lines->finish(out.size(), ends, count);
         }
         return true;
     }

@@ -3,6 +3,7 @@
 
 #include "datacodec.h"
 #include "datacodec_p.h"
+#include "platform/memolines.h"
 
 #include <array>
 #include <cstdint>
@@ -164,7 +165,7 @@ __attribute__((target("avx2"))) bool utf8ValidAvx2(const unsigned char *s, qsize
 // The same 64 bytes at a time with AVX-512; the bytes before each place come
 // from one two-table byte permutation across the whole block.
 template<int N>
-__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i
+__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"), always_inline)) inline __m512i
 before64(__m512i input, __m512i prev)
 {
     alignas(64) static constexpr auto kIndex = [] {
@@ -186,14 +187,16 @@ struct Utf8State512 {
     __m512i error = _mm512_setzero_si512();
     __m512i incomplete = _mm512_setzero_si512();
 
-    __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) void ascii(__m512i input)
+    __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"), always_inline)) void
+    ascii(__m512i input)
     {
         error = _mm512_or_si512(error, incomplete);
         incomplete = _mm512_setzero_si512();
         prev = input;
     }
 
-    __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) void check(__m512i input)
+    __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"), always_inline)) void
+    check(__m512i input)
     {
         const __m512i nibble = _mm512_set1_epi8(0x0F);
         const __m512i prev1 = before64<1>(input, prev);
@@ -214,17 +217,85 @@ struct Utf8State512 {
     }
 };
 
-#endif // QV_X86
+struct NoLineEnds {
+    void block(__m512i) {}
+};
 
-} // namespace
+// The places of the line breaks (see LineBounds) in UTF-16 units of the
+// text, found 64 bytes at a time: a break's place is the number of units
+// that the characters before it give, one each, two for a four-byte one.
+// Mostly none to three breaks in a block: three places are written whatever
+// there is, the rest only when there are more.
+struct LineEnds {
+    std::int32_t *ends;
+    qsizetype count = 0;
+    qsizetype units = 0;        // units before the block
+    std::uint64_t crBefore = 0; // the byte before the block is a CR
 
-#ifdef QV_X86
+    // The place of the lowest break in rest, marked when crLf has its bit.
+    __attribute__((target("popcnt,bmi,bmi2"), always_inline)) std::int32_t
+    place(std::uint64_t rest, std::uint64_t starts, std::uint64_t four, std::uint64_t crLf) const
+    {
+        const unsigned at = unsigned(_tzcnt_u64(rest));
+        return marked(units + qsizetype(_mm_popcnt_u64(_bzhi_u64(starts, at))) +
+                          qsizetype(_mm_popcnt_u64(_bzhi_u64(four, at))),
+                      _bextr_u64(crLf, at, 1));
+    }
+    // The place of the lowest break in rest when each byte is one unit.
+    __attribute__((target("bmi"), always_inline)) std::int32_t place(std::uint64_t rest,
+                                                                     std::uint64_t crLf) const
+    {
+        const unsigned at = unsigned(_tzcnt_u64(rest));
+        return marked(units + qsizetype(at), _bextr_u64(crLf, at, 1));
+    }
+    static std::int32_t marked(qsizetype place, std::uint64_t crLf)
+    {
+        return std::int32_t(std::uint32_t(place) | std::uint32_t(crLf) << 31);
+    }
 
-namespace codec
-{
+    __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"), always_inline)) void
+    block(__m512i input)
+    {
+        const std::uint64_t cr = _mm512_cmpeq_epi8_mask(input, _mm512_set1_epi8('\r'));
+        const std::uint64_t lf = _mm512_cmpeq_epi8_mask(input, _mm512_set1_epi8('\n'));
+        // Bytes 0x80 to 0xBF (-128 to -65 as signed) continue a character.
+        const std::uint64_t starts = _mm512_cmpgt_epi8_mask(input, _mm512_set1_epi8(char(0xBF)));
+        const std::uint64_t four = _mm512_cmpge_epu8_mask(input, _mm512_set1_epi8(char(0xF0)));
+        const std::uint64_t breaks = cr | (lf & ~((cr << 1) | crBefore));
+        const std::uint64_t crLf = cr & (lf >> 1);
+        if ((crBefore & lf) != 0) [[unlikely]] {
+            ends[count - 1] |= LineBounds::kCrLf; // the CR that ended the block before
+        }
+        crBefore = cr >> 63;
+        if (four != 0) [[unlikely]] {
+            for (std::uint64_t rest = breaks; rest != 0; rest &= rest - 1) {
+                ends[count++] = place(rest, starts, four, crLf);
+            }
+        } else {
+            // The breaks among the character starts: each start is one unit.
+            const std::uint64_t first = _pext_u64(breaks, starts);
+            const std::uint64_t pairs = _pext_u64(crLf, starts);
+            const std::uint64_t second = first & (first - 1);
+            const std::uint64_t third = second & (second - 1);
+            ends[count] = place(first, pairs);
+            ends[count + 1] = place(second, pairs);
+            ends[count + 2] = place(third, pairs);
+            const auto found = qsizetype(_mm_popcnt_u64(first));
+            if (found > 3) [[unlikely]] {
+                qsizetype k = count + 3;
+                for (std::uint64_t rest = third & (third - 1); rest != 0; rest &= rest - 1) {
+                    ends[k++] = place(rest, pairs);
+                }
+            }
+            count += found;
+        }
+        units += qsizetype(_mm_popcnt_u64(starts)) + qsizetype(_mm_popcnt_u64(four));
+    }
+};
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) bool utf8ValidAvx512(const unsigned char *s,
-                                                                            qsizetype n)
+template<typename Lines>
+__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"))) bool
+checkUtf8Avx512(const unsigned char *s, qsizetype n, Lines &lines)
 {
     const Utf8Checker tables; // the AVX2 tables, each lane the same
     const __m512i byte1High =
@@ -248,6 +319,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) bool utf8ValidAvx512(cons
     qsizetype i = 0;
     for (; i + 64 <= n; i += 64) {
         const __m512i input = _mm512_loadu_si512(s + i);
+        lines.block(input);
         if (_mm512_movepi8_mask(input) == 0) {
             st.ascii(input);
         } else {
@@ -258,8 +330,35 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) bool utf8ValidAvx512(cons
     if (n > i) {
         std::memcpy(tail, s + i, std::size_t(n - i));
     }
-    st.check(_mm512_load_si512(tail));
+    const __m512i last = _mm512_load_si512(tail);
+    lines.block(last); // the zeros after the text hold no break
+    st.check(last);
     return _mm512_test_epi8_mask(st.error, st.error) == 0;
+}
+
+#endif // QV_X86
+
+} // namespace
+
+#ifdef QV_X86
+
+namespace codec
+{
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"))) bool
+utf8ValidAvx512(const unsigned char *s, qsizetype n)
+{
+    NoLineEnds none;
+    return checkUtf8Avx512(s, n, none);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"))) bool
+utf8ValidAvx512(const unsigned char *s, qsizetype n, std::int32_t *ends, qsizetype &count)
+{
+    LineEnds lines{ends};
+    const bool valid = checkUtf8Avx512(s, n, lines);
+    count = lines.count;
+    return valid;
 }
 
 } // namespace codec
