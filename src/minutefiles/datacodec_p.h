@@ -34,13 +34,20 @@ inline bool haveVbmi()
     return yes;
 }
 
+// What the AVX-512 UTF-8 check needs.
+inline bool haveAvx512Check()
+{
+    static const bool yes = haveVbmi() && __builtin_cpu_supports("avx512vbmi2");
+    return yes;
+}
+
 // Whether the whole text is valid UTF-8 (see isUtf8), 64 bytes at a time.
-__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"))) bool
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2"))) bool
 utf8ValidAvx512(const unsigned char *s, qsizetype n);
 // The same, also writing the places of the line breaks (see LineBounds) in
 // UTF-16 units to ends, count of them, each valid only when the text is. ends
 // has room for n + 32.
-__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"))) bool
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2"))) bool
 utf8ValidAvx512(const unsigned char *s, qsizetype n, std::int32_t *ends, qsizetype &count);
 
 #endif // QV_X86

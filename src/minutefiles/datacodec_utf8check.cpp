@@ -165,7 +165,8 @@ __attribute__((target("avx2"))) bool utf8ValidAvx2(const unsigned char *s, qsize
 // The same 64 bytes at a time with AVX-512; the bytes before each place come
 // from one two-table byte permutation across the whole block.
 template<int N>
-__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"), always_inline)) inline __m512i
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2"),
+               always_inline)) inline __m512i
 before64(__m512i input, __m512i prev)
 {
     alignas(64) static constexpr auto kIndex = [] {
@@ -187,7 +188,8 @@ struct Utf8State512 {
     __m512i error = _mm512_setzero_si512();
     __m512i incomplete = _mm512_setzero_si512();
 
-    __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"), always_inline)) void
+    __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2"),
+                   always_inline)) void
     ascii(__m512i input)
     {
         error = _mm512_or_si512(error, incomplete);
@@ -195,7 +197,8 @@ struct Utf8State512 {
         prev = input;
     }
 
-    __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"), always_inline)) void
+    __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2"),
+                   always_inline)) void
     check(__m512i input)
     {
         const __m512i nibble = _mm512_set1_epi8(0x0F);
@@ -224,13 +227,14 @@ struct NoLineEnds {
 // The places of the line breaks (see LineBounds) in UTF-16 units of the
 // text, found 64 bytes at a time: a break's place is the number of units
 // that the characters before it give, one each, two for a four-byte one.
-// Mostly none to three breaks in a block: three places are written whatever
-// there is, the rest only when there are more.
+// A block's places are packed together in a register and stored 16 at a
+// time, without a branch for each.
 struct LineEnds {
     std::int32_t *ends;
     qsizetype count = 0;
     qsizetype units = 0;        // units before the block
     std::uint64_t crBefore = 0; // the byte before the block is a CR
+    static constexpr std::int32_t kCrLf = LineBounds::kCrLf;
 
     // The place of the lowest break in rest, marked when crLf has its bit.
     __attribute__((target("popcnt,bmi,bmi2"), always_inline)) std::int32_t
@@ -241,19 +245,13 @@ struct LineEnds {
                           qsizetype(_mm_popcnt_u64(_bzhi_u64(four, at))),
                       _bextr_u64(crLf, at, 1));
     }
-    // The place of the lowest break in rest when each byte is one unit.
-    __attribute__((target("bmi"), always_inline)) std::int32_t place(std::uint64_t rest,
-                                                                     std::uint64_t crLf) const
-    {
-        const unsigned at = unsigned(_tzcnt_u64(rest));
-        return marked(units + qsizetype(at), _bextr_u64(crLf, at, 1));
-    }
     static std::int32_t marked(qsizetype place, std::uint64_t crLf)
     {
         return std::int32_t(std::uint32_t(place) | std::uint32_t(crLf) << 31);
     }
 
-    __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"), always_inline)) void
+    __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2"),
+                   always_inline)) void
     block(__m512i input)
     {
         const std::uint64_t cr = _mm512_cmpeq_epi8_mask(input, _mm512_set1_epi8('\r'));
@@ -264,7 +262,7 @@ struct LineEnds {
         const std::uint64_t breaks = cr | (lf & ~((cr << 1) | crBefore));
         const std::uint64_t crLf = cr & (lf >> 1);
         if ((crBefore & lf) != 0) [[unlikely]] {
-            ends[count - 1] |= LineBounds::kCrLf; // the CR that ended the block before
+            ends[count - 1] |= kCrLf; // the CR that ended the block before
         }
         crBefore = cr >> 63;
         if (four != 0) [[unlikely]] {
@@ -273,18 +271,37 @@ struct LineEnds {
             }
         } else {
             // The breaks among the character starts: each start is one unit.
+            // Their offsets in the block, 0x80 added to each CR that an LF
+            // follows, packed together and widened (the masked forms: GCC 12's
+            // plain ones trip -Wmaybe-uninitialized on their undefined merge
+            // sources).
+            alignas(64) static constexpr auto kIota = [] {
+                std::array<std::uint8_t, 64> t{};
+                for (std::size_t j = 0; j < 64; ++j) {
+                    t[j] = std::uint8_t(j);
+                }
+                return t;
+            }();
             const std::uint64_t first = _pext_u64(breaks, starts);
-            const std::uint64_t pairs = _pext_u64(crLf, starts);
-            const std::uint64_t second = first & (first - 1);
-            const std::uint64_t third = second & (second - 1);
-            ends[count] = place(first, pairs);
-            ends[count + 1] = place(second, pairs);
-            ends[count + 2] = place(third, pairs);
+            const __m512i iota = _mm512_load_si512(kIota.data());
+            const __m512i offsets = _mm512_maskz_compress_epi8(
+                first, _mm512_mask_add_epi8(iota, _pext_u64(crLf, starts), iota,
+                                            _mm512_set1_epi8(char(0x80))));
             const auto found = qsizetype(_mm_popcnt_u64(first));
-            if (found > 3) [[unlikely]] {
-                qsizetype k = count + 3;
-                for (std::uint64_t rest = third & (third - 1); rest != 0; rest &= rest - 1) {
-                    ends[k++] = place(rest, pairs);
+            const __m512i base = _mm512_set1_epi32(std::int32_t(units));
+            const __m512i wide = _mm512_maskz_cvtepu8_epi32(
+                0xFFFF, _mm512_maskz_extracti32x4_epi32(0xF, offsets, 0));
+            _mm512_storeu_si512(
+                ends + count,
+                _mm512_or_si512(
+                    _mm512_add_epi32(_mm512_and_si512(wide, _mm512_set1_epi32(0x3F)), base),
+                    _mm512_and_si512(_mm512_maskz_slli_epi32(0xFFFF, wide, 24),
+                                     _mm512_set1_epi32(kCrLf))));
+            if (found > 16) [[unlikely]] {
+                alignas(64) std::uint8_t rest[64];
+                _mm512_store_si512(rest, offsets);
+                for (qsizetype k = 16; k < found; ++k) {
+                    ends[count + k] = marked(units + (rest[k] & 0x3F), rest[k] >> 7);
                 }
             }
             count += found;
@@ -294,7 +311,7 @@ struct LineEnds {
 };
 
 template<typename Lines>
-__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"))) bool
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2"))) bool
 checkUtf8Avx512(const unsigned char *s, qsizetype n, Lines &lines)
 {
     const Utf8Checker tables; // the AVX2 tables, each lane the same
@@ -345,14 +362,14 @@ checkUtf8Avx512(const unsigned char *s, qsizetype n, Lines &lines)
 namespace codec
 {
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"))) bool
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2"))) bool
 utf8ValidAvx512(const unsigned char *s, qsizetype n)
 {
     NoLineEnds none;
     return checkUtf8Avx512(s, n, none);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt,bmi,bmi2"))) bool
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2"))) bool
 utf8ValidAvx512(const unsigned char *s, qsizetype n, std::int32_t *ends, qsizetype &count)
 {
     LineEnds lines{ends};
@@ -369,7 +386,7 @@ bool isUtf8(QByteArrayView bytes)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
 #ifdef QV_X86
-    if (haveVbmi()) {
+    if (haveAvx512Check()) {
         return utf8ValidAvx512(s, bytes.size());
     }
 #endif
