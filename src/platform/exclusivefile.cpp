@@ -2,7 +2,7 @@
 
 #include "errors.h"
 
-#include <QFile>
+#include <QStringEncoder>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -45,10 +45,22 @@ private:
               .arg(path, QString::fromLocal8Bit(std::strerror(err))));
 }
 
+// The path as QFile::encodeName codes it, written into storage the thread
+// keeps: a day's loading opens hundreds of files. Valid until the next call
+// on this thread.
+const char *nativePath(const QString &path)
+{
+    thread_local QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
+    thread_local QByteArray buffer;
+    buffer.resize(encoder.requiredSpace(path.size()) + 1);
+    char *end = encoder.appendToBuffer(buffer.data(), path);
+    *end = '\0';
+    return buffer.constData();
+}
+
 int openLocked(const QString &path, int flags, int &err)
 {
-    const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), flags | O_CLOEXEC, 0644);
+    int fd = ::open(nativePath(path), flags | O_CLOEXEC, 0644);
     if (fd < 0) {
         err = errno;
         return -1;
