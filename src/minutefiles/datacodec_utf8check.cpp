@@ -221,7 +221,7 @@ struct Utf8State512 {
 };
 
 struct NoLineEnds {
-    void block(__m512i) {}
+    __attribute__((target("avx512f"), always_inline)) void block(__m512i) {}
 };
 
 // The places of the line breaks (see LineBounds) in UTF-16 units of the
