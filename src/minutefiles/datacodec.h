@@ -63,7 +63,7 @@ bool utf8ToUtf16StrictSsse3(QByteArrayView bytes, QString &out);
 bool utf8ToUtf16HasAvx512();
 
 // True when utf8ToUtf16Strict would accept bytes; nothing is converted.
-// Takes AVX-512 VBMI, else AVX2, else none; the same on one chosen path (one
+// Takes AVX-512 (VBMI, VBMI2), else AVX2, else none; the same on one chosen path (one
 // the processor lacks falls back to the next):
 bool isUtf8(QByteArrayView bytes);
 bool isUtf8Avx2(QByteArrayView bytes);
