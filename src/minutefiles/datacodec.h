@@ -51,9 +51,9 @@ constexpr qsizetype base64DecodedBound(qsizetype size)
 // text and then a conversion 32 bytes at a time; else SSSE3 runs of
 // three-byte characters; else none.
 bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out);
-// The same; on the AVX-512 path the line bounds of out are found during the
-// conversion and finished in lines (lines.finished()); the other paths leave
-// lines as they are.
+// The same; on the AVX-512 path the line bounds of out are found by the check
+// before the conversion and finished in lines (lines.finished()); the other
+// paths leave lines as they are.
 bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out, LineBounds &lines);
 // The same on one chosen path (a path the processor lacks falls back to the
 // next one).

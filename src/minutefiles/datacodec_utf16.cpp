@@ -1,5 +1,6 @@
 // Strict UTF-8 to UTF-16 conversion of the data text: scalar, SSSE3 and
-// AVX-512 paths, the last one finding the line bounds on the way.
+// AVX-512 paths; on the last the check before the conversion also finds the
+// line bounds.
 
 #include "datacodec.h"
 #include "datacodec_p.h"
@@ -7,7 +8,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 namespace qv
 {
@@ -143,10 +143,6 @@ bool haveSsse3()
     static const bool yes = __builtin_cpu_supports("ssse3");
     return yes;
 }
-
-#endif // QV_X86
-
-#ifdef QV_X86
 
 bool haveAvx512Utf16()
 {
