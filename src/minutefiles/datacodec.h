@@ -51,9 +51,9 @@ constexpr qsizetype base64DecodedBound(qsizetype size)
 // text and then a conversion 32 bytes at a time; else SSSE3 runs of
 // three-byte characters; else none.
 bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out);
-// The same; on the AVX-512 path the line bounds of out are found during the
-// conversion and finished in lines (lines.finished()); the other paths leave
-// lines as they are.
+// The same; on the AVX-512 path the line bounds of out are found by the check
+// before the conversion and finished in lines (lines.finished()); the other
+// paths leave lines as they are.
 bool utf8ToUtf16Strict(QByteArrayView bytes, QString &out, LineBounds &lines);
 // The same on one chosen path (a path the processor lacks falls back to the
 // next one).
@@ -63,7 +63,7 @@ bool utf8ToUtf16StrictSsse3(QByteArrayView bytes, QString &out);
 bool utf8ToUtf16HasAvx512();
 
 // True when utf8ToUtf16Strict would accept bytes; nothing is converted.
-// Takes AVX-512 VBMI, else AVX2, else none; the same on one chosen path (one
+// Takes AVX-512 (VBMI, VBMI2), else AVX2, else none; the same on one chosen path (one
 // the processor lacks falls back to the next):
 bool isUtf8(QByteArrayView bytes);
 bool isUtf8Avx2(QByteArrayView bytes);

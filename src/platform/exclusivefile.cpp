@@ -2,7 +2,7 @@
 
 #include "errors.h"
 
-#include <QFile>
+#include <QStringEncoder>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -45,10 +45,22 @@ private:
               .arg(path, QString::fromLocal8Bit(std::strerror(err))));
 }
 
+// The path as QFile::encodeName codes it, written into storage the thread
+// keeps: a day's loading opens hundreds of files. Valid until the next call
+// on this thread.
+const char *nativePath(const QString &path)
+{
+    thread_local QStringEncoder encoder(QStringEncoder::System, QStringEncoder::Flag::Stateless);
+    thread_local QByteArray buffer;
+    buffer.resize(encoder.requiredSpace(path.size()) + 1);
+    char *end = encoder.appendToBuffer(buffer.data(), path);
+    *end = '\0';
+    return buffer.constData();
+}
+
 int openLocked(const QString &path, int flags, int &err)
 {
-    const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), flags | O_CLOEXEC, 0644);
+    int fd = ::open(nativePath(path), flags | O_CLOEXEC, 0644);
     if (fd < 0) {
         err = errno;
         return -1;
@@ -77,29 +89,49 @@ void readFileExclusive(const QString &path, QByteArray &bytes)
     if (fd.get() < 0) {
         raiseOpen(path, err);
     }
-    struct stat st {
-    };
-    if (::fstat(fd.get(), &st) != 0) {
-        raiseOpen(path, errno);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        raiseOpen(path, EISDIR);
-    }
-    bytes.resize(qsizetype(st.st_size));
+    // Storage kept from an earlier file is read into as it is: a file that
+    // leaves part of it empty was read whole (a regular file reads short only
+    // at its end), so the size is asked for only when the storage is full.
+    bytes.resize(bytes.capacity());
     qsizetype got = 0;
-    while (got < bytes.size()) {
+    bool sized = false;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (sized) {
+                break;
+            }
+            struct stat st {
+            };
+            if (::fstat(fd.get(), &st) != 0) {
+                raiseOpen(path, errno);
+            }
+            if (S_ISDIR(st.st_mode)) {
+                raiseOpen(path, EISDIR);
+            }
+            sized = true;
+            if (qsizetype(st.st_size) <= got) {
+                break;
+            }
+            bytes.resize(qsizetype(st.st_size));
+        }
         const ssize_t n = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
+            if (errno == EISDIR) {
+                raiseOpen(path, EISDIR);
+            }
             raise(QStringLiteral("Read error on \"%1\": %2")
                       .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         }
         if (n == 0) {
-            break; // the file shrank meanwhile
+            break; // the end, or the file shrank meanwhile
         }
         got += n;
+        if (!sized && got < bytes.size()) {
+            break;
+        }
     }
     bytes.truncate(got);
 }

@@ -234,19 +234,20 @@ std::int32_t *LineBounds::ends(qsizetype n)
     return places.data();
 }
 
-void LineBounds::finish(const char16_t *p, qsizetype n, const std::int32_t *ends, qsizetype count)
+void LineBounds::finish(qsizetype n, const std::int32_t *ends, qsizetype count)
 {
     m_bounds->resize(std::size_t(count) * 2 + 2);
     qsizetype *w = m_bounds->data();
     qsizetype start = 0;
     qsizetype pairedLf = 0;
     for (qsizetype k = 0; k < count; ++k) {
-        const qsizetype end = ends[k];
+        const auto place = std::uint32_t(ends[k]);
+        const qsizetype end = place & ~std::uint32_t(kCrLf);
+        // The LF of a CR LF is passed over.
+        const qsizetype pair = place >> 31;
         w[0] = start;
         w[1] = end;
         w += 2;
-        // The LF of a CR LF is passed over.
-        const qsizetype pair = qsizetype(p[end] == u'\r' && end + 1 < n && p[end + 1] == u'\n');
         pairedLf += pair;
         start = end + 1 + pair;
     }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <tuple>
@@ -18,7 +19,8 @@ namespace qv
 // writes a text (so the text need not be scanned for breaks again). The rule
 // is the memo's: a line ends at every CR LF, lone CR and lone LF; a break at
 // the end of the text starts no further line. The writer records, in order,
-// the place of every CR and of every LF not right after a CR.
+// the place of every CR and of every LF not right after a CR, marking with
+// kCrLf each CR that an LF follows (its line's break is two units).
 class LineBounds
 {
 public:
@@ -28,8 +30,10 @@ public:
     // written past the last one; null when n is beyond what 32-bit places
     // hold. Valid until the next call on this thread.
     static std::int32_t *ends(qsizetype n);
-    // Builds the bounds of p[0, n) from the first count places in ends.
-    void finish(const char16_t *p, qsizetype n, const std::int32_t *ends, qsizetype count);
+    static constexpr std::int32_t kCrLf = INT32_MIN;
+    // Builds the bounds of a text of n units from the first count places in
+    // ends; the text itself is not read.
+    void finish(qsizetype n, const std::int32_t *ends, qsizetype count);
     // Whether finish() was called: the bounds are complete.
     bool finished() const { return m_finished; }
     // Units in lines (all but the breaks).

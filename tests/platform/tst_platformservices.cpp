@@ -1,17 +1,19 @@
 #include "platform/codepage.h"
 #include "platform/config.h"
 #include "platform/errors.h"
+#include "platform/exclusivefile.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
-
 #include <atomic>
 #include <stdexcept>
 
@@ -29,6 +31,7 @@ private Q_SLOTS:
     void configRefusesPortsOutOfRangeNamingTheKey();
     void finishingPoolTasksDeliversTheirSynchronisedCalls();
     void poolRunsShortTasksBesideLongOnesOnAnyMachine();
+    void readsWholeFilesIntoReusedStorage();
 };
 
 void PlatformServicesTest::guardSendsEscapedErrorsToTheErrorBox()
@@ -194,6 +197,36 @@ void PlatformServicesTest::poolRunsShortTasksBesideLongOnesOnAnyMachine()
     qv::runOnPool([&] { shortRan = true; });
     QTRY_VERIFY_WITH_TIMEOUT(shortRan.load(), 5000);
     QVERIFY(held.tryAcquire(3, 5000));
+}
+
+void PlatformServicesTest::readsWholeFilesIntoReusedStorage()
+{
+    // One buffer read into again and again: files shorter than its storage,
+    // exactly as long, one byte longer, far longer, empty; then a folder.
+    QTemporaryDir dir;
+    QByteArray buffer;
+    buffer.reserve(1000);
+    const qsizetype room = buffer.capacity();
+    for (const qsizetype size :
+         {room / 2, room, room + 1, room - 1, 5 * room + 3, qsizetype(0), qsizetype(1), room}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i) {
+            bytes[i] = char('a' + (i * 7 + size) % 26);
+        }
+        const QString path = dir.filePath(QStringLiteral("f%1").arg(size));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == size);
+        f.close();
+        qv::readFileExclusive(path, buffer);
+        QCOMPARE(buffer, bytes);
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    try {
+        qv::readFileExclusive(dir.filePath(QStringLiteral("sub")), buffer);
+        QFAIL("a folder was read");
+    } catch (const qv::Error &e) {
+        QVERIFY2(qv::errorText(e).contains(QStringLiteral("sub")), qPrintable(qv::errorText(e)));
+    }
 }
 
 QTEST_GUILESS_MAIN(PlatformServicesTest)

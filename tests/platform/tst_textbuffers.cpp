@@ -54,17 +54,19 @@ void TextBuffersTest::memoSplitsWholeText()
     rewritten.add("old");
     rewritten.rewriteText([&](QString &t, qv::LineBounds &) { t = text; });
     QCOMPARE(rewritten.toStringList(), lines);
-    // By one that hands in where lines end (each CR, each LF not after a CR).
+    // By one that hands in where lines end (each CR, each LF not after a CR;
+    // a CR with an LF after it marked).
     rewritten.rewriteText([&](QString &t, qv::LineBounds &bounds) {
         t = text;
         std::int32_t *ends = qv::LineBounds::ends(t.size());
         qsizetype count = 0;
         for (qsizetype k = 0; k < t.size(); ++k) {
             if (t[k] == u'\r' || (t[k] == u'\n' && (k == 0 || t[k - 1] != u'\r'))) {
-                ends[count++] = std::int32_t(k);
+                const bool crLf = t[k] == u'\r' && k + 1 < t.size() && t[k + 1] == u'\n';
+                ends[count++] = std::int32_t(k) | (crLf ? qv::LineBounds::kCrLf : 0);
             }
         }
-        bounds.finish(reinterpret_cast<const char16_t *>(t.constData()), t.size(), ends, count);
+        bounds.finish(t.size(), ends, count);
     });
     QCOMPARE(rewritten.toStringList(), lines);
     QCOMPARE(rewritten.text(), memo.text());
