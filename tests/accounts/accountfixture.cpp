@@ -1,14 +1,20 @@
 #include "accountfixture.h"
 
 #include "accounts/passwordhash.h"
+#include "accounts/uPwdChange.h"
+#include "httppeer.h"
 #include "platform/config.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
-#include <QWidget>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
+#include <QWidget>
 
-namespace {
+namespace
+{
 
 QDateTime wholeSeconds(const QDateTime &t)
 {
@@ -39,8 +45,96 @@ AccountFixture::AccountFixture(const qvtest::DbServer &db, const QDateTime &star
 
 AccountFixture::~AccountFixture()
 {
-    // Every window of these classes, also older instances the globals no
-    // longer point to.
+    deleteAccountWindows();
+    qv::setMemberConnection(nullptr);
+    qv::setConfig(qv::Config{});
+}
+
+QByteArray AccountFixture::lastSmsBody() const
+{
+    const auto requests = sms.requests();
+    return requests.isEmpty() ? QByteArray() : requests.last().body;
+}
+
+void AccountFixture::redirectSms(const QString &hostPort)
+{
+    qv::Config c = qv::config();
+    c.smsEndpoint = "https://" + hostPort + "/messages/v4/send";
+    c.httpRequestTimeoutMs = 500;
+    qv::setConfig(c);
+}
+
+MemberDbTest::MemberDbTest(QList<Member> members, bool freshEachFunction)
+    : m_members(std::move(members)), m_freshEachFunction(freshEachFunction)
+{
+}
+
+void MemberDbTest::removeRows()
+{
+    QStringList ids;
+    for (const Member &m : m_members) {
+        ids << "'" + m.id + "'";
+    }
+    QVERIFY(
+        qvtest::adminSql(m_db, "DELETE FROM Customer WHERE user_id IN (" + ids.join(',') + ")").ok);
+}
+
+qvtest::DbServer MemberDbTest::unreachableDb() const
+{
+    qvtest::DbServer gone = m_db;
+    gone.port = qvtest::HttpPeer::closedPort();
+    return gone;
+}
+
+void MemberDbTest::putMembers()
+{
+    removeRows();
+    for (const Member &m : m_members) {
+        QVERIFY(insertMember(m_db, m.id, m.password, m.phone, m.email));
+    }
+}
+
+void MemberDbTest::initTestCase()
+{
+    const auto db = qvtest::sharedDbServer();
+    QVERIFY2(db, "the MariaDB fixture has not run");
+    m_db = *db;
+    if (!m_freshEachFunction) {
+        putMembers();
+    }
+}
+
+void MemberDbTest::cleanupTestCase()
+{
+    if (m_db.port != 0) {
+        removeRows();
+    }
+}
+
+void MemberDbTest::init()
+{
+    if (m_freshEachFunction) {
+        putMembers();
+    }
+    startFixture();
+}
+
+void MemberDbTest::cleanup()
+{
+    stopFixture();
+}
+
+void applyPasswordChange(TfrmPWDChange *w, const QString &id, const QString &oldPwd,
+                         const QString &newPwd)
+{
+    w->edID->setText(id);
+    w->edPrePwd->setText(oldPwd);
+    w->edNowPwd->setText(newPwd);
+    QTest::mouseClick(w->Button1, Qt::LeftButton);
+}
+
+void deleteAccountWindows()
+{
     QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets()) {
         windows << w;
@@ -51,14 +145,6 @@ AccountFixture::~AccountFixture()
             delete w.data();
         }
     }
-    qv::setMemberConnection(nullptr);
-    qv::setConfig(qv::Config{});
-}
-
-QByteArray AccountFixture::lastSmsBody() const
-{
-    const auto requests = sms.requests();
-    return requests.isEmpty() ? QByteArray() : requests.last().body;
 }
 
 bool insertMember(const qvtest::DbServer &db, const QString &id, const QString &password,

@@ -8,11 +8,14 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 class QWidget;
+class TfrmPWDChange;
 
 #include <memory>
+#include <utility>
 
 // What an account window test stands in: a program folder and clock of its
 // own, a member connection to the test database registered as the one the
@@ -32,12 +35,85 @@ public:
     // The body of the last SMS the service received ("" when none).
     QByteArray lastSmsBody() const;
     int smsCount() const { return int(sms.requests().size()); }
+    // Sends the SMS to hostPort instead, giving up after a short wait.
+    void redirectSms(const QString &hostPort);
 
     qvtest::Sandbox sandbox;
     qvtest::HttpsPeer sms;
     qv::MessageRecorder messages;
     std::unique_ptr<qv::MemberConnection> connection;
 };
+
+// The frame of a test on the shared test server with members of its own. The
+// members are put in before the first test function (freshEachFunction: before
+// each) and removed after the last; every test function runs with the fixture
+// that startFixture makes and stopFixture removes.
+class MemberDbTest : public QObject
+{
+    Q_OBJECT
+public:
+    struct Member {
+        QString id;
+        QString password;
+        QString phone = QStringLiteral("01099998888");
+        QString email = QStringLiteral("t@example.com");
+    };
+
+protected:
+    MemberDbTest(QList<Member> members, bool freshEachFunction);
+
+    // Removes the rows the tests leave behind: by default the members'.
+    virtual void removeRows();
+    virtual void startFixture() = 0;
+    virtual void stopFixture() = 0;
+
+    // The test server with a port where nothing listens.
+    qvtest::DbServer unreachableDb() const;
+
+    qvtest::DbServer m_db;
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+private:
+    void putMembers();
+
+    QList<Member> m_members;
+    bool m_freshEachFunction;
+};
+
+// An account window test: fresh members and a new AccountFixture for every test
+// function.
+class AccountWindowTest : public MemberDbTest
+{
+    Q_OBJECT
+protected:
+    explicit AccountWindowTest(QList<Member> members) : MemberDbTest(std::move(members), true) {}
+    void startFixture() override { m_fx = std::make_unique<AccountFixture>(m_db); }
+    void stopFixture() override { m_fx.reset(); }
+
+    std::unique_ptr<AccountFixture> m_fx;
+};
+
+// A new window of class W, shown, which newest (the program's pointer to the
+// latest window of that class) is set to.
+template<class W> W *showNew(W *&newest)
+{
+    newest = new W();
+    newest->show();
+    return newest;
+}
+
+// Fills in the password change window and clicks its apply button.
+void applyPasswordChange(TfrmPWDChange *w, const QString &id, const QString &oldPwd,
+                         const QString &newPwd);
+
+// Deletes every account window, also older instances the program's pointers no
+// longer name.
+void deleteAccountWindows();
 
 // Adds a member row with the password stored as its hash.
 bool insertMember(const qvtest::DbServer &db, const QString &id, const QString &password,

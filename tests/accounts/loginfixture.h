@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accountfixture.h"
 #include "accounts/uLogin.h"
 #include "analysis/mainwindow/Unit1.h"
 #include "download/uClient.h"
@@ -13,7 +14,9 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPointer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
 // What a login window test stands in: a program folder of its own, the
@@ -35,16 +38,7 @@ public:
     }
     ~LoginFixture()
     {
-        QList<QPointer<QWidget>> windows;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            windows << w;
-        }
-        for (const QPointer<QWidget> &w : windows) {
-            if (w && (w->inherits("TfrmAddCus") || w->inherits("TfrmSearch") ||
-                      w->inherits("TfrmPWDChange") || w->inherits("TfrmManual"))) {
-                delete w.data();
-            }
-        }
+        deleteAccountWindows();
         delete frmFileManager;
         frmFileManager = nullptr;
         delete frmReceive;
@@ -65,8 +59,19 @@ public:
     qv::UrlRecorder urls;
 };
 
-// Adds a member with the given password (stored as its hash) to a test server.
-bool addMember(const qvtest::DbServer &db, const QString &id, const QString &password);
+// Fills in the login window's ID and password and clicks its login button.
+inline void clickLogin(const QString &id, const QString &password)
+{
+    frmLogin->edID->setText(id);
+    frmLogin->edPWD->setText(password);
+    QTest::mouseClick(frmLogin->Button1, Qt::LeftButton);
+}
+
+// Whether none of the working windows a login opens exists.
+inline bool noWorkingWindows()
+{
+    return !frmMain && !frmReceive && !frmFileManager;
+}
 
 // The order in which the working windows were created: each new widget posts
 // itself one polish request at construction, and posted events arrive in the

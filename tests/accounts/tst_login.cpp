@@ -19,21 +19,19 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
-
 #include <memory>
 
-static const QString kFailed = QStringLiteral("로그인 실패: 아이디 또는 비밀번호가 올바르지 않습니다.");
+static const QString kFailed =
+    QStringLiteral("로그인 실패: 아이디 또는 비밀번호가 올바르지 않습니다.");
 
 // The login window against the shared test server.
-class LoginWindowTest : public QObject
+class LoginWindowTest : public MemberDbTest
 {
     Q_OBJECT
-private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+public:
+    LoginWindowTest() : MemberDbTest({{"kim01", "1234"}, {"lee02", " 12 "}}, false) {}
 
+private Q_SLOTS:
     void windowHasItsControlsAndMenu();
     void loginOpensWorkingWindowsInOrderAndHidesItself_data();
     void loginOpensWorkingWindowsInOrderAndHidesItself();
@@ -63,53 +61,18 @@ private Q_SLOTS:
     void typedAndComposedHangulNeverReachesFields();
 
 private:
+    void startFixture() override { m_fx = std::make_unique<LoginFixture>(m_db); }
+    void stopFixture() override { m_fx.reset(); }
     TfrmLogin *makeWindow();
-    void login(const QString &id, const QString &password);
 
-    qvtest::DbServer m_db;
     std::unique_ptr<LoginFixture> m_fx;
 };
-
-void LoginWindowTest::initTestCase()
-{
-    const auto db = qvtest::sharedDbServer();
-    QVERIFY2(db, "the MariaDB fixture has not run");
-    m_db = *db;
-    cleanupTestCase();
-    QVERIFY(addMember(m_db, "kim01", "1234"));
-    QVERIFY(addMember(m_db, "lee02", " 12 "));
-}
-
-void LoginWindowTest::cleanupTestCase()
-{
-    if (m_db.port == 0) {
-        return;
-    }
-    QVERIFY(qvtest::adminSql(m_db, "DELETE FROM Customer WHERE user_id IN ('kim01','lee02')").ok);
-}
-
-void LoginWindowTest::init()
-{
-    m_fx = std::make_unique<LoginFixture>(m_db);
-}
-
-void LoginWindowTest::cleanup()
-{
-    m_fx.reset();
-}
 
 TfrmLogin *LoginWindowTest::makeWindow()
 {
     auto *w = new TfrmLogin();
     [&] { QCOMPARE(frmLogin, w); }();
     return w;
-}
-
-void LoginWindowTest::login(const QString &id, const QString &password)
-{
-    frmLogin->edID->setText(id);
-    frmLogin->edPWD->setText(password);
-    QTest::mouseClick(frmLogin->Button1, Qt::LeftButton);
 }
 
 void LoginWindowTest::windowHasItsControlsAndMenu()
@@ -130,13 +93,7 @@ void LoginWindowTest::windowHasItsControlsAndMenu()
     w->show();
     QVERIFY(w->Button2->isHidden());
     QVERIFY(w->Memo1->isHidden());
-    QList<QWidget *> tabOrder;
-    for (QWidget *f = w->edID; tabOrder.size() < 4; f = f->nextInFocusChain()) {
-        if ((f->focusPolicy() & Qt::TabFocus) && f->isVisible()) {
-            tabOrder << f;
-        }
-    }
-    QCOMPARE(tabOrder, (QList<QWidget *>{w->edID, w->edPWD, w->ckbID, w->Button1}));
+    QCOMPARE(tabOrder(w->edID, 4), (QList<QWidget *>{w->edID, w->edPWD, w->ckbID, w->Button1}));
 
     QCOMPARE(w->N1->title(), QStringLiteral("설정"));
     QCOMPARE(w->MainMenu1->actions(), (QList<QAction *>{w->N1->menuAction(), w->N6}));
@@ -157,9 +114,12 @@ void LoginWindowTest::loginOpensWorkingWindowsInOrderAndHidesItself_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("enterKey");
-    QTest::newRow("click") << "kim01" << "1234" << false;
-    QTest::newRow("enter in the password field") << "kim01" << "1234" << true;
-    QTest::newRow("password with blanks as typed") << "lee02" << " 12 " << false;
+    QTest::newRow("click") << "kim01"
+                           << "1234" << false;
+    QTest::newRow("enter in the password field") << "kim01"
+                                                 << "1234" << true;
+    QTest::newRow("password with blanks as typed") << "lee02"
+                                                   << " 12 " << false;
 }
 
 void LoginWindowTest::loginOpensWorkingWindowsInOrderAndHidesItself()
@@ -185,22 +145,29 @@ void LoginWindowTest::loginOpensWorkingWindowsInOrderAndHidesItself()
     QVERIFY(!w->isVisible());
     QVERIFY(!frmReceive->isVisible());
     QVERIFY(!frmFileManager->isVisible());
-    QTRY_COMPARE(order.classes,
-                 (QStringList{"TfrmMain", "TfrmReceive", "TfrmFileManager"}));
+    QTRY_COMPARE(order.classes, (QStringList{"TfrmMain", "TfrmReceive", "TfrmFileManager"}));
 }
 
 void LoginWindowTest::loginFailsWithExactMessage_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("password");
-    QTest::newRow("wrong password") << "kim01" << "1235";
-    QTest::newRow("unknown id") << "nobody" << "1234";
-    QTest::newRow("empty id") << "" << "1234";
-    QTest::newRow("empty password") << "kim01" << "";
-    QTest::newRow("both empty") << "" << "";
-    QTest::newRow("id in other letter case") << "KIM01" << "1234";
-    QTest::newRow("id with trailing blank") << "kim01 " << "1234";
-    QTest::newRow("password without its blanks") << "lee02" << "12";
+    QTest::newRow("wrong password") << "kim01"
+                                    << "1235";
+    QTest::newRow("unknown id") << "nobody"
+                                << "1234";
+    QTest::newRow("empty id") << ""
+                              << "1234";
+    QTest::newRow("empty password") << "kim01"
+                                    << "";
+    QTest::newRow("both empty") << ""
+                                << "";
+    QTest::newRow("id in other letter case") << "KIM01"
+                                             << "1234";
+    QTest::newRow("id with trailing blank") << "kim01 "
+                                            << "1234";
+    QTest::newRow("password without its blanks") << "lee02"
+                                                 << "12";
 }
 
 void LoginWindowTest::loginFailsWithExactMessage()
@@ -209,23 +176,23 @@ void LoginWindowTest::loginFailsWithExactMessage()
     QFETCH(QString, password);
     TfrmLogin *w = makeWindow();
     w->show();
-    login(id, password);
+    clickLogin(id, password);
     QCOMPARE(m_fx->messages.messages(), QStringList{kFailed});
     QVERIFY(m_fx->messages.errors().isEmpty());
-    QVERIFY(!frmMain && !frmReceive && !frmFileManager);
+    QVERIFY(noWorkingWindows());
     QVERIFY(w->isVisible());
     QCOMPARE(w->edID->text(), id);
     QCOMPARE(w->edPWD->text(), password);
 
     // A second click runs the whole command again.
-    login(id, password);
+    clickLogin(id, password);
     QCOMPARE(m_fx->messages.messages(), (QStringList{kFailed, kFailed}));
 }
 
 void LoginWindowTest::tickedBoxStoresIdAsTypedEvenWhenLoginFails()
 {
     TfrmLogin *w = makeWindow();
-    login("kim01", "bad");
+    clickLogin("kim01", "bad");
     QCOMPARE(qv::readProfileString(m_fx->settingsPath(), "UserSettings", "UserID"),
              QStringLiteral("kim01"));
     delete w;
@@ -242,7 +209,7 @@ void LoginWindowTest::untickedBoxRemovesOnlyTheId()
     TfrmLogin *w = makeWindow();
     QCOMPARE(w->edID->text(), QStringLiteral("kim01"));
     w->ckbID->setChecked(false);
-    login("kim01", "bad");
+    clickLogin("kim01", "bad");
     QCOMPARE(m_fx->messages.messages(), QStringList{kFailed});
     QCOMPARE(qvtest::readFile(m_fx->settingsPath()),
              QByteArray("[UserSettings]\r\nTheme=dark\r\n[Other]\r\nA=1\r\n"));
@@ -251,7 +218,7 @@ void LoginWindowTest::untickedBoxRemovesOnlyTheId()
 void LoginWindowTest::emptyStoredIdCountsAsNoneAndBoxStaysTicked()
 {
     TfrmLogin *w = makeWindow();
-    login("", "");
+    clickLogin("", "");
     QCOMPARE(qvtest::readFile(m_fx->settingsPath()), QByteArray("[UserSettings]\nUserID=\n"));
     delete w;
 
@@ -283,14 +250,14 @@ void LoginWindowTest::unwritableFolderIsReportedAndLoginNotRun()
     const QString dir = m_fx->sandbox.filePath("blocked/");
     TfrmLogin *w = makeWindow();
     qv::setProgramDir(dir);
-    login("kim01", "1234");
+    clickLogin("kim01", "1234");
     QCOMPARE(m_fx->messages.errors(), QStringList{"Unable to write to " + dir + "settings.ini"});
     QVERIFY(m_fx->messages.messages().isEmpty());
     QVERIFY(!frmMain);
 
     // Not ticked: a key that cannot be removed is not reported, and the login runs.
     w->ckbID->setChecked(false);
-    login("kim01", "1234");
+    clickLogin("kim01", "1234");
     QCOMPARE(m_fx->messages.errors().filter("Unable to write").size(), 1);
     QVERIFY(m_fx->messages.messages().isEmpty());
     QVERIFY(frmMain);
@@ -350,7 +317,7 @@ void LoginWindowTest::failingNoticeServerGoesToErrorBoxAndWindowShows()
     QCOMPARE(silent.accepted(), listening ? 1 : 0);
 
     // The window goes on as after any failure: a login still works.
-    login("kim01", "1234");
+    clickLogin("kim01", "1234");
     QVERIFY(frmMain && frmMain->isVisible());
 }
 
@@ -411,7 +378,7 @@ void LoginWindowTest::badConnectionLineIsNamedAtStartAndAtLogin()
     QVERIFY(!w->FDConnection1->connected());
 
     w->show();
-    login("kim01", "1234");
+    clickLogin("kim01", "1234");
     QCOMPARE(m_fx->messages.messages(),
              QStringList{QStringLiteral("오류 발생: ") + m_fx->messages.errors().first()});
     QVERIFY(!frmMain);
@@ -421,11 +388,16 @@ void LoginWindowTest::menuCommandsOpenANewWindowEachTime_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("windowClass");
-    QTest::newRow("N2 sign-up") << "N2" << "TfrmAddCus";
-    QTest::newRow("hidden sign-up button") << "Button2" << "TfrmAddCus";
-    QTest::newRow("N3 ID lookup") << "N3" << "TfrmSearch";
-    QTest::newRow("N4 password change") << "N4" << "TfrmPWDChange";
-    QTest::newRow("N6 manual") << "N6" << "TfrmManual";
+    QTest::newRow("N2 sign-up") << "N2"
+                                << "TfrmAddCus";
+    QTest::newRow("hidden sign-up button") << "Button2"
+                                           << "TfrmAddCus";
+    QTest::newRow("N3 ID lookup") << "N3"
+                                  << "TfrmSearch";
+    QTest::newRow("N4 password change") << "N4"
+                                        << "TfrmPWDChange";
+    QTest::newRow("N6 manual") << "N6"
+                               << "TfrmManual";
 }
 
 void LoginWindowTest::menuCommandsOpenANewWindowEachTime()
@@ -484,12 +456,9 @@ void LoginWindowTest::accountWindowsRunOnTheLoginConnection()
     TfrmLogin *w = makeWindow();
     w->N4->trigger();
     QCOMPARE(qv::memberConnection(), w->FDConnection1.get());
-    frmPWDChange->edID->setText("kim01");
-    frmPWDChange->edPrePwd->setText("1234");
-    frmPWDChange->edNowPwd->setText("5678");
-    frmPWDChange->Button1->click();
+    applyPasswordChange(frmPWDChange, "kim01", "1234", "5678");
     QCOMPARE(m_fx->messages.messages(), QStringList{"Password updated successfully!"});
-    login("kim01", "5678");
+    clickLogin("kim01", "5678");
     QVERIFY(frmMain);
     QVERIFY(qvtest::adminSql(m_db, "UPDATE Customer SET password = :pw WHERE user_id = 'kim01'",
                              {{"pw", qv::hashPassword("1234")}})
@@ -532,7 +501,8 @@ void LoginWindowTest::typedAndComposedHangulNeverReachesFields()
     TfrmLogin *w = makeWindow();
     w->show();
     for (QLineEdit *field : {w->edID, w->edPWD}) {
-        for (const QString &typed : {QStringLiteral("가"), QStringLiteral("é"), QStringLiteral("1")}) {
+        for (const QString &typed :
+             {QStringLiteral("가"), QStringLiteral("é"), QStringLiteral("1")}) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
             QApplication::sendEvent(field, &press);
         }

@@ -20,15 +20,18 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void serverDownAtStartShowsErrorBoxThenLoginSucceedsOnceBack();
-    void serverStoppedMidSessionGivesErrorMessageThenRecovers();
+    void serverAwayAtStartShowsErrorBoxThenLoginWorksOnceBack_data();
+    void serverAwayAtStartShowsErrorBoxThenLoginWorksOnceBack();
+    void serverAwayMidSessionGivesErrorMessagesThenRecovers_data();
+    void serverAwayMidSessionGivesErrorMessagesThenRecovers();
     void serverRestartedWhileIdleReconnectsOnNextLogin();
-    void frozenServerAtStartShowsErrorBoxThenLoginWorksOnceItRuns();
-    void serverFrozenMidSessionGivesErrorMessagesThenRecovers();
 
 private:
-    void login();
+    void login() { clickLogin("kim01", "1234"); }
     void verifyLoginError(int count);
+    // Stopped (frozen: hung) and back again.
+    bool takeServerAway(bool frozen) { return frozen ? m_server->freeze() : m_server->suspend(); }
+    bool bringServerBack(bool frozen) { return frozen ? m_server->thaw() : m_server->resume(); }
 
     QTemporaryDir m_dir;
     std::unique_ptr<qvtest::PrivateDbServer> m_server;
@@ -40,7 +43,7 @@ void LoginDbRestartTest::initTestCase()
     QVERIFY(m_dir.isValid());
     m_server = std::make_unique<qvtest::PrivateDbServer>(m_dir.filePath("db"));
     QVERIFY(m_server->start());
-    QVERIFY(addMember(m_server->server(), "kim01", "1234"));
+    QVERIFY(insertMember(m_server->server(), "kim01", "1234", "01099998888", "t@example.com"));
 }
 
 void LoginDbRestartTest::init()
@@ -60,13 +63,6 @@ void LoginDbRestartTest::cleanup()
     m_server->thaw();
 }
 
-void LoginDbRestartTest::login()
-{
-    frmLogin->edID->setText("kim01");
-    frmLogin->edPWD->setText("1234");
-    QTest::mouseClick(frmLogin->Button1, Qt::LeftButton);
-}
-
 // The count-th message is the login's error: the prefix and the error's text;
 // the window stays shown and no working window exists.
 void LoginDbRestartTest::verifyLoginError(int count)
@@ -76,18 +72,28 @@ void LoginDbRestartTest::verifyLoginError(int count)
     QVERIFY2(messages.last().startsWith(kErrorPrefix), qPrintable(messages.last()));
     QVERIFY(messages.last().size() > kErrorPrefix.size());
     QVERIFY(frmLogin->isVisible());
-    QVERIFY(!frmMain && !frmReceive && !frmFileManager);
+    QVERIFY(noWorkingWindows());
 }
 
-void LoginDbRestartTest::serverDownAtStartShowsErrorBoxThenLoginSucceedsOnceBack()
+void LoginDbRestartTest::serverAwayAtStartShowsErrorBoxThenLoginWorksOnceBack_data()
 {
+    QTest::addColumn<bool>("frozen");
+    QTest::addColumn<QString>("errorHas"); // a part of the error box's text
+    QTest::newRow("server down") << false << "Can't connect";
+    QTest::newRow("server frozen") << true << "";
+}
+
+void LoginDbRestartTest::serverAwayAtStartShowsErrorBoxThenLoginWorksOnceBack()
+{
+    QFETCH(bool, frozen);
+    QFETCH(QString, errorHas);
     qvtest::writeFile(m_fx->settingsPath(), "[UserSettings]\nUserID=kim01\n");
-    QVERIFY(m_server->suspend());
+    QVERIFY(takeServerAway(frozen));
 
     auto *w = new TfrmLogin();
     QCOMPARE(m_fx->messages.errors().size(), 1);
-    QVERIFY2(m_fx->messages.errors().first().contains("Can't connect"),
-             qPrintable(m_fx->messages.errors().first()));
+    const QString error = m_fx->messages.errors().first();
+    QVERIFY2(!error.isEmpty() && error.contains(errorHas), qPrintable(error));
     QCOMPARE(w->edID->text(), QStringLiteral("kim01"));
     QVERIFY(!w->FDConnection1->connected());
     w->show();
@@ -96,27 +102,38 @@ void LoginDbRestartTest::serverDownAtStartShowsErrorBoxThenLoginSucceedsOnceBack
     login();
     verifyLoginError(1);
 
-    QVERIFY(m_server->resume());
+    QVERIFY(bringServerBack(frozen));
     login();
     QCOMPARE(m_fx->messages.messages().size(), 1);
     QVERIFY(frmMain && frmMain->isVisible());
     QVERIFY(!w->isVisible());
 }
 
-void LoginDbRestartTest::serverStoppedMidSessionGivesErrorMessageThenRecovers()
+void LoginDbRestartTest::serverAwayMidSessionGivesErrorMessagesThenRecovers_data()
 {
+    QTest::addColumn<bool>("frozen");
+    QTest::newRow("server stopped") << false;
+    QTest::newRow("server frozen") << true;
+}
+
+void LoginDbRestartTest::serverAwayMidSessionGivesErrorMessagesThenRecovers()
+{
+    QFETCH(bool, frozen);
     auto *w = new TfrmLogin();
     w->show();
     QVERIFY(w->FDConnection1->connected());
-    QVERIFY(m_server->suspend());
+    QVERIFY(takeServerAway(frozen));
 
-    login();
+    login(); // frozen: the open connection's read gives up
     verifyLoginError(1);
-    login();
+    if (frozen) {
+        QVERIFY(!w->FDConnection1->connected());
+    }
+    login(); // frozen: a new connection's handshake gives up
     verifyLoginError(2);
     QVERIFY(m_fx->messages.errors().isEmpty());
 
-    QVERIFY(m_server->resume());
+    QVERIFY(bringServerBack(frozen));
     login();
     QCOMPARE(m_fx->messages.messages().size(), 2);
     QVERIFY(frmMain && frmMain->isVisible());
@@ -136,48 +153,6 @@ void LoginDbRestartTest::serverRestartedWhileIdleReconnectsOnNextLogin()
     verifyLoginError(1);
     login();
     QCOMPARE(m_fx->messages.messages().size(), 1);
-    QVERIFY(frmMain && frmMain->isVisible());
-}
-
-void LoginDbRestartTest::frozenServerAtStartShowsErrorBoxThenLoginWorksOnceItRuns()
-{
-    qvtest::writeFile(m_fx->settingsPath(), "[UserSettings]\nUserID=kim01\n");
-    QVERIFY(m_server->freeze());
-
-    auto *w = new TfrmLogin();
-    QCOMPARE(m_fx->messages.errors().size(), 1);
-    QVERIFY(!m_fx->messages.errors().first().isEmpty());
-    QCOMPARE(w->edID->text(), QStringLiteral("kim01"));
-    QVERIFY(!w->FDConnection1->connected());
-    w->show();
-    QVERIFY(w->isVisible());
-
-    login();
-    verifyLoginError(1);
-
-    QVERIFY(m_server->thaw());
-    login();
-    QCOMPARE(m_fx->messages.messages().size(), 1);
-    QVERIFY(frmMain && frmMain->isVisible());
-}
-
-void LoginDbRestartTest::serverFrozenMidSessionGivesErrorMessagesThenRecovers()
-{
-    auto *w = new TfrmLogin();
-    w->show();
-    QVERIFY(w->FDConnection1->connected());
-    QVERIFY(m_server->freeze());
-
-    login(); // the open connection's read gives up
-    verifyLoginError(1);
-    QVERIFY(!w->FDConnection1->connected());
-    login(); // a new connection's handshake gives up
-    verifyLoginError(2);
-    QVERIFY(m_fx->messages.errors().isEmpty());
-
-    QVERIFY(m_server->thaw());
-    login();
-    QCOMPARE(m_fx->messages.messages().size(), 2);
     QVERIFY(frmMain && frmMain->isVisible());
 }
 

@@ -1,7 +1,6 @@
 #include "accountfixture.h"
 #include "accounts/passwordhash.h"
 #include "accounts/uPwdChange.h"
-#include "httppeer.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,15 +14,17 @@ static const QString kInvalid = QStringLiteral("Invalid ID or Password.");
 static const QString kUpdated = QStringLiteral("Password updated successfully!");
 
 // The password change window against the shared test server.
-class PwdChangeTest : public QObject
+class PwdChangeTest : public AccountWindowTest
 {
     Q_OBJECT
-private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+public:
+    PwdChangeTest()
+        : AccountWindowTest({{"pwKim", "123456", "01077770001", "pwkim@example.com"},
+                             {"pwLee", "abcd", "01077770002", "pwlee@example.com"}})
+    {
+    }
 
+private Q_SLOTS:
     void windowHasItsControls();
     void changeStoresNewHashAndClosesWindow_data();
     void changeStoresNewHashAndClosesWindow();
@@ -34,55 +35,8 @@ private Q_SLOTS:
     void fieldsTakeOnlyLatinLettersAndDigits();
 
 private:
-    TfrmPWDChange *makeWindow();
-    void apply(TfrmPWDChange *w, const QString &id, const QString &oldPwd, const QString &newPwd);
-
-    qvtest::DbServer m_db;
-    std::unique_ptr<AccountFixture> m_fx;
+    static TfrmPWDChange *makeWindow() { return showNew(frmPWDChange); }
 };
-
-void PwdChangeTest::initTestCase()
-{
-    const auto db = qvtest::sharedDbServer();
-    QVERIFY2(db, "the MariaDB fixture has not run");
-    m_db = *db;
-}
-
-void PwdChangeTest::cleanupTestCase()
-{
-    if (m_db.port != 0) {
-        QVERIFY(qvtest::adminSql(m_db, "DELETE FROM Customer WHERE user_id IN ('pwKim','pwLee')").ok);
-    }
-}
-
-void PwdChangeTest::init()
-{
-    cleanupTestCase();
-    QVERIFY(insertMember(m_db, "pwKim", "123456", "01077770001", "pwkim@example.com"));
-    QVERIFY(insertMember(m_db, "pwLee", "abcd", "01077770002", "pwlee@example.com"));
-    m_fx = std::make_unique<AccountFixture>(m_db);
-}
-
-void PwdChangeTest::cleanup()
-{
-    m_fx.reset();
-}
-
-TfrmPWDChange *PwdChangeTest::makeWindow()
-{
-    frmPWDChange = new TfrmPWDChange();
-    frmPWDChange->show();
-    return frmPWDChange;
-}
-
-void PwdChangeTest::apply(TfrmPWDChange *w, const QString &id, const QString &oldPwd,
-                          const QString &newPwd)
-{
-    w->edID->setText(id);
-    w->edPrePwd->setText(oldPwd);
-    w->edNowPwd->setText(newPwd);
-    QTest::mouseClick(w->Button1, Qt::LeftButton);
-}
 
 void PwdChangeTest::windowHasItsControls()
 {
@@ -107,12 +61,22 @@ void PwdChangeTest::changeStoresNewHashAndClosesWindow_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("oldPwd");
     QTest::addColumn<QString>("newPwd");
-    QTest::newRow("new password") << "pwKim" << "123456" << "x9Y8z7";
-    QTest::newRow("empty new password") << "pwKim" << "123456" << "";
-    QTest::newRow("same as the old one") << "pwKim" << "123456" << "123456";
-    QTest::newRow("ID in other letter case") << "PWKIM" << "123456" << "abc";
+    QTest::newRow("new password") << "pwKim"
+                                  << "123456"
+                                  << "x9Y8z7";
+    QTest::newRow("empty new password") << "pwKim"
+                                        << "123456"
+                                        << "";
+    QTest::newRow("same as the old one") << "pwKim"
+                                         << "123456"
+                                         << "123456";
+    QTest::newRow("ID in other letter case") << "PWKIM"
+                                             << "123456"
+                                             << "abc";
     // The column's collation pads with blanks.
-    QTest::newRow("ID with a trailing blank") << "pwKim " << "123456" << "abc";
+    QTest::newRow("ID with a trailing blank") << "pwKim "
+                                              << "123456"
+                                              << "abc";
 }
 
 void PwdChangeTest::changeStoresNewHashAndClosesWindow()
@@ -123,7 +87,7 @@ void PwdChangeTest::changeStoresNewHashAndClosesWindow()
     // The first statement opens the connection by itself.
     QVERIFY(!m_fx->connection->connected());
     TfrmPWDChange *w = makeWindow();
-    apply(w, id, oldPwd, newPwd);
+    applyPasswordChange(w, id, oldPwd, newPwd);
     QCOMPARE(m_fx->messages.messages(), QStringList{kUpdated});
     QVERIFY(m_fx->messages.errors().isEmpty());
     QCOMPARE(storedHash(m_db, "pwKim"), qv::hashPassword(newPwd));
@@ -136,10 +100,14 @@ void PwdChangeTest::wrongIdOrPasswordIsRefused_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("oldPwd");
-    QTest::newRow("wrong password") << "pwKim" << "123457";
-    QTest::newRow("another member's password") << "pwKim" << "abcd";
-    QTest::newRow("unknown ID") << "pwNobody" << "123456";
-    QTest::newRow("empty fields") << "" << "";
+    QTest::newRow("wrong password") << "pwKim"
+                                    << "123457";
+    QTest::newRow("another member's password") << "pwKim"
+                                               << "abcd";
+    QTest::newRow("unknown ID") << "pwNobody"
+                                << "123456";
+    QTest::newRow("empty fields") << ""
+                                  << "";
 }
 
 void PwdChangeTest::wrongIdOrPasswordIsRefused()
@@ -147,7 +115,7 @@ void PwdChangeTest::wrongIdOrPasswordIsRefused()
     QFETCH(QString, id);
     QFETCH(QString, oldPwd);
     TfrmPWDChange *w = makeWindow();
-    apply(w, id, oldPwd, "new1");
+    applyPasswordChange(w, id, oldPwd, "new1");
     QCOMPARE(m_fx->messages.messages(), QStringList{kInvalid});
     QCOMPARE(storedHash(m_db, "pwKim"), qv::hashPassword("123456"));
     QVERIFY(w->isVisible());
@@ -156,7 +124,7 @@ void PwdChangeTest::wrongIdOrPasswordIsRefused()
     QCOMPARE(w->edNowPwd->text(), QStringLiteral("new1"));
 
     // No limit on tries.
-    apply(w, "pwKim", "123456", "new1");
+    applyPasswordChange(w, "pwKim", "123456", "new1");
     QCOMPARE(m_fx->messages.messages(), (QStringList{kInvalid, kUpdated}));
 }
 
@@ -164,7 +132,7 @@ void PwdChangeTest::successInOlderWindowClosesTheNewest()
 {
     TfrmPWDChange *older = makeWindow();
     TfrmPWDChange *newer = makeWindow();
-    apply(older, "pwLee", "abcd", "efgh");
+    applyPasswordChange(older, "pwLee", "abcd", "efgh");
     QCOMPARE(m_fx->messages.messages(), QStringList{kUpdated});
     QVERIFY(older->isVisible());
     QVERIFY(newer->isHidden());
@@ -173,11 +141,9 @@ void PwdChangeTest::successInOlderWindowClosesTheNewest()
 
 void PwdChangeTest::unreachableDatabaseShowsErrorAndKeepsFields()
 {
-    qvtest::DbServer gone = m_db;
-    gone.port = qvtest::HttpPeer::closedPort();
-    AccountFixture elsewhere(gone);
+    AccountFixture elsewhere(unreachableDb());
     TfrmPWDChange *w = makeWindow();
-    apply(w, "pwKim", "123456", "zzz");
+    applyPasswordChange(w, "pwKim", "123456", "zzz");
     const QStringList shown = elsewhere.messages.messages();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].startsWith("Error updating password: ") &&

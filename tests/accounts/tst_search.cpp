@@ -14,23 +14,26 @@
 #include <QTest>
 
 static const QString kAskAgain = QStringLiteral("전화번호나 메일주소를 정확히 입력해 주세요.");
-static const QString kNoMatch = QStringLiteral(
-    "ID에 합당한 전화번호나 메일주소가 아닙니다. 확인 후 비밀번호를 수정해 주세요.");
-static const QString kOncePerDay = QStringLiteral("임시 비밀번호는 하루에 한번만 전송 받을 수 있습니다.");
+static const QString kNoMatch =
+    QStringLiteral("ID에 합당한 전화번호나 메일주소가 아닙니다. 확인 후 비밀번호를 수정해 주세요.");
+static const QString kOncePerDay =
+    QStringLiteral("임시 비밀번호는 하루에 한번만 전송 받을 수 있습니다.");
 static const QString kSent = QStringLiteral(
     "임시 비밀번호가 전송되었습니다. 비밀번호로 로그인 하십시요. 그리고 비밀번호를 수정하세요.");
 
 // The ID lookup and temporary password window against the shared test server
 // and an HTTPS SMS service on loopback.
-class SearchTest : public QObject
+class SearchTest : public AccountWindowTest
 {
     Q_OBJECT
-private Q_SLOTS:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
+public:
+    SearchTest()
+        : AccountWindowTest({{"srKim", "111111", "01066660001", "srkim@example.com"},
+                             {"srLee", "222222", "01066660002", "srlee@example.com"}})
+    {
+    }
 
+private Q_SLOTS:
     void windowHasItsControls();
     void lookupShowsIdInLabel_data();
     void lookupShowsIdInLabel();
@@ -46,46 +49,9 @@ private Q_SLOTS:
     void keyFiltersWorkWithoutSignUpWindow();
 
 private:
-    TfrmSearch *makeWindow();
+    static TfrmSearch *makeWindow() { return showNew(frmSearch); }
     QString note3(const QString &id);
-
-    qvtest::DbServer m_db;
-    std::unique_ptr<AccountFixture> m_fx;
 };
-
-void SearchTest::initTestCase()
-{
-    const auto db = qvtest::sharedDbServer();
-    QVERIFY2(db, "the MariaDB fixture has not run");
-    m_db = *db;
-}
-
-void SearchTest::cleanupTestCase()
-{
-    if (m_db.port != 0) {
-        QVERIFY(qvtest::adminSql(m_db, "DELETE FROM Customer WHERE user_id IN ('srKim','srLee')").ok);
-    }
-}
-
-void SearchTest::init()
-{
-    cleanupTestCase();
-    QVERIFY(insertMember(m_db, "srKim", "111111", "01066660001", "srkim@example.com"));
-    QVERIFY(insertMember(m_db, "srLee", "222222", "01066660002", "srlee@example.com"));
-    m_fx = std::make_unique<AccountFixture>(m_db);
-}
-
-void SearchTest::cleanup()
-{
-    m_fx.reset();
-}
-
-TfrmSearch *SearchTest::makeWindow()
-{
-    frmSearch = new TfrmSearch();
-    frmSearch->show();
-    return frmSearch;
-}
 
 QString SearchTest::note3(const QString &id)
 {
@@ -111,8 +77,8 @@ void SearchTest::windowHasItsControls()
     QCOMPARE(w->edUpMP->maxLength(), 11);
     QVERIFY(w->lbSerID->font().bold());
     QCOMPARE(w->minimumSize(), w->maximumSize());
-    QCOMPARE(tabOrder(w->edMP, 6), (QList<QWidget *>{w->edMP, w->edMail, w->Button1, w->edUpID,
-                                                      w->edUpMP, w->Button2}));
+    QCOMPARE(tabOrder(w->edMP, 6),
+             (QList<QWidget *>{w->edMP, w->edMail, w->Button1, w->edUpID, w->edUpMP, w->Button2}));
 }
 
 void SearchTest::lookupShowsIdInLabel_data()
@@ -121,12 +87,18 @@ void SearchTest::lookupShowsIdInLabel_data()
     QTest::addColumn<QString>("mail");
     QTest::addColumn<QString>("shown");
     const QString kim = QStringLiteral("당신의 ID는 'srKim'입니다.");
-    QTest::newRow("phone only") << "01066660001" << "" << kim;
-    QTest::newRow("mail only") << "" << "srkim@example.com" << kim;
-    QTest::newRow("both of one member") << "01066660001" << "srkim@example.com" << kim;
-    QTest::newRow("both empty") << "" << "" << kAskAgain;
-    QTest::newRow("unknown phone") << "01066669999" << "" << kAskAgain;
-    QTest::newRow("mail without its domain") << "" << "srkim" << kAskAgain;
+    QTest::newRow("phone only") << "01066660001"
+                                << "" << kim;
+    QTest::newRow("mail only") << ""
+                               << "srkim@example.com" << kim;
+    QTest::newRow("both of one member") << "01066660001"
+                                        << "srkim@example.com" << kim;
+    QTest::newRow("both empty") << ""
+                                << "" << kAskAgain;
+    QTest::newRow("unknown phone") << "01066669999"
+                                   << "" << kAskAgain;
+    QTest::newRow("mail without its domain") << ""
+                                             << "srkim" << kAskAgain;
 }
 
 void SearchTest::lookupShowsIdInLabel()
@@ -165,7 +137,8 @@ void SearchTest::temporaryPasswordReplacesPasswordAndIsSent()
     QCOMPARE(m_fx->smsCount(), 1);
     const QString code = codeInSms(m_fx->lastSmsBody());
     QCOMPARE(m_fx->lastSmsBody(), (R"({"message":{"to":"01066660001","from":"0212345678",)"
-                                   R"("text":"Your password is )" + code + R"(","type":"SMS"}})")
+                                   R"("text":"Your password is )" +
+                                   code + R"(","type":"SMS"}})")
                                       .toUtf8());
     QCOMPARE(storedHash(m_db, "srKim"), qv::hashPassword(code));
     QCOMPARE(note3("srKim"), today);
@@ -188,8 +161,8 @@ void SearchTest::temporaryPasswordOncePerServerDay()
 {
     QFETCH(QString, note3Sql);
     QFETCH(bool, allowed);
-    QVERIFY(qvtest::adminSql(m_db, "UPDATE Customer SET note3 = " + note3Sql +
-                                       " WHERE user_id = 'srLee'")
+    QVERIFY(qvtest::adminSql(m_db,
+                             "UPDATE Customer SET note3 = " + note3Sql + " WHERE user_id = 'srLee'")
                 .ok);
     TfrmSearch *w = makeWindow();
     w->UpdatePasswordAndNotify("srLee", "01066660002");
@@ -208,10 +181,14 @@ void SearchTest::wrongIdOrPhoneChangesNothing_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("phone");
-    QTest::newRow("unknown ID") << "srNobody" << "01066660001";
-    QTest::newRow("another member's phone") << "srKim" << "01066660002";
-    QTest::newRow("both empty") << "" << "";
-    QTest::newRow("short phone") << "srKim" << "0106666000";
+    QTest::newRow("unknown ID") << "srNobody"
+                                << "01066660001";
+    QTest::newRow("another member's phone") << "srKim"
+                                            << "01066660002";
+    QTest::newRow("both empty") << ""
+                                << "";
+    QTest::newRow("short phone") << "srKim"
+                                 << "0106666000";
 }
 
 void SearchTest::wrongIdOrPhoneChangesNothing()
@@ -248,10 +225,7 @@ void SearchTest::smsFailureKeepsNewPasswordAndUsedDay()
 void SearchTest::silentSmsServiceGivesTheFailureMessage()
 {
     qvtest::SilentPeer silent;
-    qv::Config c = qv::config();
-    c.smsEndpoint = "https://" + silent.hostPort() + "/messages/v4/send";
-    c.httpRequestTimeoutMs = 500;
-    qv::setConfig(c);
+    m_fx->redirectSms(silent.hostPort());
     TfrmSearch *w = makeWindow();
     w->UpdatePasswordAndNotify("srKim", "01066660001");
     QCOMPARE(m_fx->messages.messages().size(), 1);
@@ -266,9 +240,7 @@ void SearchTest::silentSmsServiceGivesTheFailureMessage()
 
 void SearchTest::databaseErrorsGoToErrorBox()
 {
-    qvtest::DbServer gone = m_db;
-    gone.port = qvtest::HttpPeer::closedPort();
-    AccountFixture elsewhere(gone);
+    AccountFixture elsewhere(unreachableDb());
     TfrmSearch *w = makeWindow();
     w->edMP->setText("01066660001");
     w->edUpID->setText("srKim");

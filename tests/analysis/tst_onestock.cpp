@@ -140,16 +140,6 @@ QStringList timesFrom(const QTime &from, const QTime &to)
     return out;
 }
 
-QStringList pairNames(const QStringList &keys)
-{
-    QStringList out;
-    for (const QString &k : keys) {
-        out << QStringLiteral("B") + k + QStringLiteral(".dat")
-            << QStringLiteral("S") + k + QStringLiteral(".dat");
-    }
-    return out;
-}
-
 // Whether the member sees row r of g whole: inside the viewport and covered
 // by nothing, such as a title laid over it.
 bool shownWhole(const qv::StringGridView *g, int r)
@@ -318,7 +308,7 @@ void OneStockTest::searchAfterTheCloseStopsAt1520()
     QCOMPARE(rig.w->mmDate->lines().line(380), keyAt(QTime(15, 20)));
     const QStringList requests = rig.takeRequests();
     QCOMPARE(requests.size(), 2 * 379);
-    QCOMPARE(requests.mid(0, 2), pairNames({keyAt(QTime(9, 0))}));
+    QCOMPARE(requests.mid(0, 2), qvtest::pairNames({keyAt(QTime(9, 0))}));
     QCOMPARE(requests.last(), "S" + keyAt(QTime(15, 18)) + ".dat");
     QCOMPARE(rig.times(), (QStringList{hm(15, 19), hm(15, 20)}));
 }

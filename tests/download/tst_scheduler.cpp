@@ -35,16 +35,6 @@ QStringList keysFrom(const QDateTime &first, int count)
     return keys;
 }
 
-QStringList pairsOf(const QStringList &keys)
-{
-    QStringList names;
-    for (const QString &key : keys) {
-        names << QStringLiteral("B") + key + QStringLiteral(".dat")
-              << QStringLiteral("S") + key + QStringLiteral(".dat");
-    }
-    return names;
-}
-
 // A receiver connected to a scripted peer and a scheduler whose timers are
 // stopped, so the test drives every tick; the clock stands at start.
 struct Rig {
@@ -133,7 +123,7 @@ void SchedulerTest::backlogRequestsEveryMissingFileOfTheDaySoFar()
     rig.frm->Timer6Timer();
     const QStringList expected = keysFrom(QDateTime(QDate::currentDate(), QTime(9, 0)), keys);
     QCOMPARE(rig.dateLines(), expected);
-    QCOMPARE(rig.takeRequests(), pairsOf(expected));
+    QCOMPARE(rig.takeRequests(), qvtest::pairNames(expected));
     QCOMPARE(rig.frm->gOne, 1);
 
     rig.frm->Timer6Timer(); // the backlog runs once
@@ -179,9 +169,9 @@ void SchedulerTest::minutePassAsksForTheCurrentPair()
 
     rig.sandbox.clock().setNow(tick);
     rig.frm->Timer7Timer();
-    QCOMPARE(rig.takeRequests(), pairsOf(expected));
+    QCOMPARE(rig.takeRequests(), qvtest::pairNames(expected));
     rig.frm->Timer7Timer(); // and again on every tick while the files are missing
-    QCOMPARE(rig.takeRequests(), pairsOf(expected));
+    QCOMPARE(rig.takeRequests(), qvtest::pairNames(expected));
     QCOMPARE(rig.dateLines(), backlog);
 }
 
@@ -190,7 +180,7 @@ void SchedulerTest::presentFilesAreNotRequested()
     const QDate today = QDate::currentDate();
     {
         Rig rig(QDateTime(today, QTime(10, 5, 30)));
-        for (const QString &name : pairsOf(keysFrom(QDateTime(today, QTime(9, 0)), 66))) {
+        for (const QString &name : qvtest::pairNames(keysFrom(QDateTime(today, QTime(9, 0)), 66))) {
             rig.addDataFile(name);
         }
         rig.frm->Timer6Timer();
@@ -289,13 +279,13 @@ void SchedulerTest::filesArrivingAfterTheirMinuteAreNeitherListedNorAskedFor()
     const QString late = keyAt(QDateTime(today, QTime(10, 6, 0)));
     rig.sandbox.clock().setNow(QDateTime(today, QTime(10, 6, 5)));
     rig.frm->Timer7Timer();
-    QCOMPARE(rig.takeRequests(), pairsOf({late}));
+    QCOMPARE(rig.takeRequests(), qvtest::pairNames({late}));
 
     rig.sandbox.clock().setNow(QDateTime(today, QTime(10, 7, 0)));
     rig.addDataFile(QStringLiteral("B") + late + QStringLiteral(".dat"));
     rig.addDataFile(QStringLiteral("S") + late + QStringLiteral(".dat"));
     rig.frm->Timer7Timer();
-    QCOMPARE(rig.takeRequests(), pairsOf({keyAt(rig.sandbox.clock().now())}));
+    QCOMPARE(rig.takeRequests(), qvtest::pairNames({keyAt(rig.sandbox.clock().now())}));
     QVERIFY(!rig.dateLines().contains(late));
     QCOMPARE(rig.dateLines().size(), 66);
 }

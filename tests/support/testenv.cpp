@@ -4,7 +4,8 @@
 #include <QFileInfo>
 #include <QTest>
 
-namespace qvtest {
+namespace qvtest
+{
 
 Sandbox::Sandbox(const QDateTime &start) : m_oldCwd(QDir::currentPath()), m_clock(start)
 {
@@ -24,6 +25,16 @@ Sandbox::~Sandbox()
 QDateTime today(int h, int m, int s)
 {
     return QDateTime(QDate::currentDate(), QTime(h, m, s));
+}
+
+QStringList pairNames(const QStringList &keys)
+{
+    QStringList names;
+    for (const QString &key : keys) {
+        names << QStringLiteral("B") + key + QStringLiteral(".dat")
+              << QStringLiteral("S") + key + QStringLiteral(".dat");
+    }
+    return names;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

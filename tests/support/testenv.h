@@ -7,7 +7,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-namespace qvtest {
+namespace qvtest
+{
 
 // Puts the program's folder and the working folder into one fresh temporary
 // folder and the clock at a set time, for the lifetime of the object.
@@ -32,6 +33,9 @@ private:
 
 // Today at hh:mm:ss on the local clock.
 QDateTime today(int h, int m, int s = 0);
+
+// The buy and the sell data file name of each minute key, in that order.
+QStringList pairNames(const QStringList &keys);
 
 // Writes bytes to path, creating parent folders; fails the test on error.
 void writeFile(const QString &path, const QByteArray &bytes);
