@@ -13,8 +13,7 @@
 #include <QTest>
 #include <QWidget>
 
-namespace
-{
+namespace {
 
 QDateTime wholeSeconds(const QDateTime &t)
 {

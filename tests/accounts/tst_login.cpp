@@ -19,10 +19,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+
 #include <memory>
 
-static const QString kFailed =
-    QStringLiteral("로그인 실패: 아이디 또는 비밀번호가 올바르지 않습니다.");
+static const QString kFailed = QStringLiteral("로그인 실패: 아이디 또는 비밀번호가 올바르지 않습니다.");
 
 // The login window against the shared test server.
 class LoginWindowTest : public MemberDbTest
@@ -114,12 +114,9 @@ void LoginWindowTest::loginOpensWorkingWindowsInOrderAndHidesItself_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("enterKey");
-    QTest::newRow("click") << "kim01"
-                           << "1234" << false;
-    QTest::newRow("enter in the password field") << "kim01"
-                                                 << "1234" << true;
-    QTest::newRow("password with blanks as typed") << "lee02"
-                                                   << " 12 " << false;
+    QTest::newRow("click") << "kim01" << "1234" << false;
+    QTest::newRow("enter in the password field") << "kim01" << "1234" << true;
+    QTest::newRow("password with blanks as typed") << "lee02" << " 12 " << false;
 }
 
 void LoginWindowTest::loginOpensWorkingWindowsInOrderAndHidesItself()
@@ -145,29 +142,22 @@ void LoginWindowTest::loginOpensWorkingWindowsInOrderAndHidesItself()
     QVERIFY(!w->isVisible());
     QVERIFY(!frmReceive->isVisible());
     QVERIFY(!frmFileManager->isVisible());
-    QTRY_COMPARE(order.classes, (QStringList{"TfrmMain", "TfrmReceive", "TfrmFileManager"}));
+    QTRY_COMPARE(order.classes,
+                 (QStringList{"TfrmMain", "TfrmReceive", "TfrmFileManager"}));
 }
 
 void LoginWindowTest::loginFailsWithExactMessage_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("password");
-    QTest::newRow("wrong password") << "kim01"
-                                    << "1235";
-    QTest::newRow("unknown id") << "nobody"
-                                << "1234";
-    QTest::newRow("empty id") << ""
-                              << "1234";
-    QTest::newRow("empty password") << "kim01"
-                                    << "";
-    QTest::newRow("both empty") << ""
-                                << "";
-    QTest::newRow("id in other letter case") << "KIM01"
-                                             << "1234";
-    QTest::newRow("id with trailing blank") << "kim01 "
-                                            << "1234";
-    QTest::newRow("password without its blanks") << "lee02"
-                                                 << "12";
+    QTest::newRow("wrong password") << "kim01" << "1235";
+    QTest::newRow("unknown id") << "nobody" << "1234";
+    QTest::newRow("empty id") << "" << "1234";
+    QTest::newRow("empty password") << "kim01" << "";
+    QTest::newRow("both empty") << "" << "";
+    QTest::newRow("id in other letter case") << "KIM01" << "1234";
+    QTest::newRow("id with trailing blank") << "kim01 " << "1234";
+    QTest::newRow("password without its blanks") << "lee02" << "12";
 }
 
 void LoginWindowTest::loginFailsWithExactMessage()
@@ -388,16 +378,11 @@ void LoginWindowTest::menuCommandsOpenANewWindowEachTime_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("windowClass");
-    QTest::newRow("N2 sign-up") << "N2"
-                                << "TfrmAddCus";
-    QTest::newRow("hidden sign-up button") << "Button2"
-                                           << "TfrmAddCus";
-    QTest::newRow("N3 ID lookup") << "N3"
-                                  << "TfrmSearch";
-    QTest::newRow("N4 password change") << "N4"
-                                        << "TfrmPWDChange";
-    QTest::newRow("N6 manual") << "N6"
-                               << "TfrmManual";
+    QTest::newRow("N2 sign-up") << "N2" << "TfrmAddCus";
+    QTest::newRow("hidden sign-up button") << "Button2" << "TfrmAddCus";
+    QTest::newRow("N3 ID lookup") << "N3" << "TfrmSearch";
+    QTest::newRow("N4 password change") << "N4" << "TfrmPWDChange";
+    QTest::newRow("N6 manual") << "N6" << "TfrmManual";
 }
 
 void LoginWindowTest::menuCommandsOpenANewWindowEachTime()
@@ -501,8 +486,7 @@ void LoginWindowTest::typedAndComposedHangulNeverReachesFields()
     TfrmLogin *w = makeWindow();
     w->show();
     for (QLineEdit *field : {w->edID, w->edPWD}) {
-        for (const QString &typed :
-             {QStringLiteral("가"), QStringLiteral("é"), QStringLiteral("1")}) {
+        for (const QString &typed : {QStringLiteral("가"), QStringLiteral("é"), QStringLiteral("1")}) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
             QApplication::sendEvent(field, &press);
         }

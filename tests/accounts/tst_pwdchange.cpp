@@ -61,22 +61,12 @@ void PwdChangeTest::changeStoresNewHashAndClosesWindow_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("oldPwd");
     QTest::addColumn<QString>("newPwd");
-    QTest::newRow("new password") << "pwKim"
-                                  << "123456"
-                                  << "x9Y8z7";
-    QTest::newRow("empty new password") << "pwKim"
-                                        << "123456"
-                                        << "";
-    QTest::newRow("same as the old one") << "pwKim"
-                                         << "123456"
-                                         << "123456";
-    QTest::newRow("ID in other letter case") << "PWKIM"
-                                             << "123456"
-                                             << "abc";
+    QTest::newRow("new password") << "pwKim" << "123456" << "x9Y8z7";
+    QTest::newRow("empty new password") << "pwKim" << "123456" << "";
+    QTest::newRow("same as the old one") << "pwKim" << "123456" << "123456";
+    QTest::newRow("ID in other letter case") << "PWKIM" << "123456" << "abc";
     // The column's collation pads with blanks.
-    QTest::newRow("ID with a trailing blank") << "pwKim "
-                                              << "123456"
-                                              << "abc";
+    QTest::newRow("ID with a trailing blank") << "pwKim " << "123456" << "abc";
 }
 
 void PwdChangeTest::changeStoresNewHashAndClosesWindow()
@@ -100,14 +90,10 @@ void PwdChangeTest::wrongIdOrPasswordIsRefused_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("oldPwd");
-    QTest::newRow("wrong password") << "pwKim"
-                                    << "123457";
-    QTest::newRow("another member's password") << "pwKim"
-                                               << "abcd";
-    QTest::newRow("unknown ID") << "pwNobody"
-                                << "123456";
-    QTest::newRow("empty fields") << ""
-                                  << "";
+    QTest::newRow("wrong password") << "pwKim" << "123457";
+    QTest::newRow("another member's password") << "pwKim" << "abcd";
+    QTest::newRow("unknown ID") << "pwNobody" << "123456";
+    QTest::newRow("empty fields") << "" << "";
 }
 
 void PwdChangeTest::wrongIdOrPasswordIsRefused()

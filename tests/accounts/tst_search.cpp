@@ -14,10 +14,9 @@
 #include <QTest>
 
 static const QString kAskAgain = QStringLiteral("전화번호나 메일주소를 정확히 입력해 주세요.");
-static const QString kNoMatch =
-    QStringLiteral("ID에 합당한 전화번호나 메일주소가 아닙니다. 확인 후 비밀번호를 수정해 주세요.");
-static const QString kOncePerDay =
-    QStringLiteral("임시 비밀번호는 하루에 한번만 전송 받을 수 있습니다.");
+static const QString kNoMatch = QStringLiteral(
+    "ID에 합당한 전화번호나 메일주소가 아닙니다. 확인 후 비밀번호를 수정해 주세요.");
+static const QString kOncePerDay = QStringLiteral("임시 비밀번호는 하루에 한번만 전송 받을 수 있습니다.");
 static const QString kSent = QStringLiteral(
     "임시 비밀번호가 전송되었습니다. 비밀번호로 로그인 하십시요. 그리고 비밀번호를 수정하세요.");
 
@@ -77,8 +76,8 @@ void SearchTest::windowHasItsControls()
     QCOMPARE(w->edUpMP->maxLength(), 11);
     QVERIFY(w->lbSerID->font().bold());
     QCOMPARE(w->minimumSize(), w->maximumSize());
-    QCOMPARE(tabOrder(w->edMP, 6),
-             (QList<QWidget *>{w->edMP, w->edMail, w->Button1, w->edUpID, w->edUpMP, w->Button2}));
+    QCOMPARE(tabOrder(w->edMP, 6), (QList<QWidget *>{w->edMP, w->edMail, w->Button1, w->edUpID,
+                                                      w->edUpMP, w->Button2}));
 }
 
 void SearchTest::lookupShowsIdInLabel_data()
@@ -87,18 +86,12 @@ void SearchTest::lookupShowsIdInLabel_data()
     QTest::addColumn<QString>("mail");
     QTest::addColumn<QString>("shown");
     const QString kim = QStringLiteral("당신의 ID는 'srKim'입니다.");
-    QTest::newRow("phone only") << "01066660001"
-                                << "" << kim;
-    QTest::newRow("mail only") << ""
-                               << "srkim@example.com" << kim;
-    QTest::newRow("both of one member") << "01066660001"
-                                        << "srkim@example.com" << kim;
-    QTest::newRow("both empty") << ""
-                                << "" << kAskAgain;
-    QTest::newRow("unknown phone") << "01066669999"
-                                   << "" << kAskAgain;
-    QTest::newRow("mail without its domain") << ""
-                                             << "srkim" << kAskAgain;
+    QTest::newRow("phone only") << "01066660001" << "" << kim;
+    QTest::newRow("mail only") << "" << "srkim@example.com" << kim;
+    QTest::newRow("both of one member") << "01066660001" << "srkim@example.com" << kim;
+    QTest::newRow("both empty") << "" << "" << kAskAgain;
+    QTest::newRow("unknown phone") << "01066669999" << "" << kAskAgain;
+    QTest::newRow("mail without its domain") << "" << "srkim" << kAskAgain;
 }
 
 void SearchTest::lookupShowsIdInLabel()
@@ -137,8 +130,7 @@ void SearchTest::temporaryPasswordReplacesPasswordAndIsSent()
     QCOMPARE(m_fx->smsCount(), 1);
     const QString code = codeInSms(m_fx->lastSmsBody());
     QCOMPARE(m_fx->lastSmsBody(), (R"({"message":{"to":"01066660001","from":"0212345678",)"
-                                   R"("text":"Your password is )" +
-                                   code + R"(","type":"SMS"}})")
+                                   R"("text":"Your password is )" + code + R"(","type":"SMS"}})")
                                       .toUtf8());
     QCOMPARE(storedHash(m_db, "srKim"), qv::hashPassword(code));
     QCOMPARE(note3("srKim"), today);
@@ -161,8 +153,8 @@ void SearchTest::temporaryPasswordOncePerServerDay()
 {
     QFETCH(QString, note3Sql);
     QFETCH(bool, allowed);
-    QVERIFY(qvtest::adminSql(m_db,
-                             "UPDATE Customer SET note3 = " + note3Sql + " WHERE user_id = 'srLee'")
+    QVERIFY(qvtest::adminSql(m_db, "UPDATE Customer SET note3 = " + note3Sql +
+                                       " WHERE user_id = 'srLee'")
                 .ok);
     TfrmSearch *w = makeWindow();
     w->UpdatePasswordAndNotify("srLee", "01066660002");
@@ -181,14 +173,10 @@ void SearchTest::wrongIdOrPhoneChangesNothing_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("phone");
-    QTest::newRow("unknown ID") << "srNobody"
-                                << "01066660001";
-    QTest::newRow("another member's phone") << "srKim"
-                                            << "01066660002";
-    QTest::newRow("both empty") << ""
-                                << "";
-    QTest::newRow("short phone") << "srKim"
-                                 << "0106666000";
+    QTest::newRow("unknown ID") << "srNobody" << "01066660001";
+    QTest::newRow("another member's phone") << "srKim" << "01066660002";
+    QTest::newRow("both empty") << "" << "";
+    QTest::newRow("short phone") << "srKim" << "0106666000";
 }
 
 void SearchTest::wrongIdOrPhoneChangesNothing()

@@ -22,8 +22,8 @@
 
 static const QString kFree = QStringLiteral("가입이 가능합니다.!");
 static const QString kTaken = QStringLiteral("같은 아이디가 존재 합니다. 다른아이디를 넣으세요.");
-static const QString kSent = QStringLiteral(
-    "인증코드가 전송 되었습니다. 확인후 인증코드를 입력하여 인증확인을 완료 하세요.");
+static const QString kSent =
+    QStringLiteral("인증코드가 전송 되었습니다. 확인후 인증코드를 입력하여 인증확인을 완료 하세요.");
 static const QString kTooSoon = QStringLiteral("인증 요청은 5분에 한 번만 가능합니다.");
 static const QString kMatched = QStringLiteral("인증 성공! 가입 가능합니다. ");
 static const QString kMismatch = QStringLiteral("인증 코드가 일치하지 않습니다.");
@@ -78,9 +78,8 @@ private:
 void SignUpTest::removeRows()
 {
     QVERIFY(qvtest::adminSql(m_db, "DELETE FROM Customer WHERE user_id LIKE 'su%'").ok);
-    QVERIFY(qvtest::adminSql(m_db,
-                             "DELETE FROM AuthLog WHERE IPAddress = :d OR PhoneNumber "
-                             "LIKE '0105555%'",
+    QVERIFY(qvtest::adminSql(m_db, "DELETE FROM AuthLog WHERE IPAddress = :d OR PhoneNumber "
+                                   "LIKE '0105555%'",
                              {{"d", m_device}})
                 .ok);
 }
@@ -114,9 +113,8 @@ QString SignUpTest::authLog(const QString &column)
 
 QString SignUpTest::memberColumn(const QString &id, const QString &column)
 {
-    return qvtest::adminSql(m_db,
-                            "SELECT IFNULL(" + column +
-                                ",'(null)') FROM Customer WHERE BINARY user_id = :id",
+    return qvtest::adminSql(m_db, "SELECT IFNULL(" + column +
+                                      ",'(null)') FROM Customer WHERE BINARY user_id = :id",
                             {{"id", id}})
         .column0.join('|');
 }
@@ -141,8 +139,7 @@ void SignUpTest::windowHasItsControlsAndStartState()
     QCOMPARE(w->cbMailTail->count(), 4);
     QCOMPARE(w->cbMailTail->currentText(), QStringLiteral("기타"));
     QVERIFY(!w->cbMailTail->isEditable());
-    QCOMPARE(w->mmRule1->toPlainText().section('\n', 0, 0),
-             QStringLiteral("타브룬 소프트 주식회사 이용약관"));
+    QCOMPARE(w->mmRule1->toPlainText().section('\n', 0, 0), QStringLiteral("타브룬 소프트 주식회사 이용약관"));
     QCOMPARE(w->mmRule1->toPlainText().count(QStringLiteral("조 (")), 12);
     QCOMPARE(w->Memo3->toPlainText().section('\n', 0, 0),
              QStringLiteral("타브룬 소프트 주식회사 개인정보처리방침"));
@@ -162,13 +159,12 @@ void SignUpTest::windowHasItsControlsAndStartState()
     QCOMPARE(w->edAuthCode->maxLength(), 6);
     QCOMPARE(w->edAuthCode->placeholderText(), QStringLiteral("123456"));
     QVERIFY(w->Button4->isHidden());
-    QCOMPARE(
-        tabOrder(w->edName, 21),
-        (QList<QWidget *>{w->edName,    w->edID,      w->edPWD,      w->edMailAddr, w->cbMailTail,
-                          w->edMP,      w->Button2,   w->edAuthCode, w->Button3,    w->Button1,
-                          w->mmRule1,   w->rbRule1_1, w->rbRule1_2,  w->Memo3,      w->rbRule2_1,
-                          w->rbRule2_2, w->Memo4,     w->rbRule3_1,  w->rbRule3_2,  w->Button5,
-                          w->edName}));
+    QCOMPARE(tabOrder(w->edName, 21),
+             (QList<QWidget *>{w->edName, w->edID, w->edPWD, w->edMailAddr, w->cbMailTail,
+                               w->edMP, w->Button2, w->edAuthCode, w->Button3, w->Button1,
+                               w->mmRule1, w->rbRule1_1, w->rbRule1_2, w->Memo3, w->rbRule2_1,
+                               w->rbRule2_2, w->Memo4, w->rbRule3_1, w->rbRule3_2, w->Button5,
+                               w->edName}));
     // The hidden button opens a lookup window.
     w->Button4Click(w->Button4);
     QVERIFY(frmSearch && frmSearch->isVisible());
@@ -207,34 +203,19 @@ void SignUpTest::codeRequestChecksFieldsInOrder_data()
     QTest::addColumn<QString>("breaks");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus"); // "" : unchanged
-    QTest::newRow("blank name") << "name"
-                                << "이름을 입력 하셔야 합니다.~~"
-                                << "edName";
-    QTest::newRow("ID of four") << "id4"
-                                << "아이디는 5자리 이상을 입력하셔야 합니다."
-                                << "edID";
-    QTest::newRow("ID of four within blanks") << "id4blanks"
-                                              << "아이디는 5자리 이상을 입력하셔야 합니다."
-                                              << "edID";
-    QTest::newRow("ID not checked") << "bUse"
-                                    << "아이디 가능 여부를 확인 하셔야 합니다."
-                                    << "edID";
-    QTest::newRow("password of three") << "pwd3"
-                                       << "비밀번호는 4자리 이상을 입력하셔야 합니다."
-                                       << "edPWD";
-    QTest::newRow("bad e-mail") << "mail"
-                                << "E-Mail 주소는 정확해야 합니다. 정확히 입력해 주세요."
-                                << "edMailAddr";
+    QTest::newRow("blank name") << "name" << "이름을 입력 하셔야 합니다.~~" << "edName";
+    QTest::newRow("ID of four") << "id4" << "아이디는 5자리 이상을 입력하셔야 합니다." << "edID";
+    QTest::newRow("ID of four within blanks")
+        << "id4blanks" << "아이디는 5자리 이상을 입력하셔야 합니다." << "edID";
+    QTest::newRow("ID not checked") << "bUse" << "아이디 가능 여부를 확인 하셔야 합니다." << "edID";
+    QTest::newRow("password of three")
+        << "pwd3" << "비밀번호는 4자리 이상을 입력하셔야 합니다." << "edPWD";
+    QTest::newRow("bad e-mail")
+        << "mail" << "E-Mail 주소는 정확해야 합니다. 정확히 입력해 주세요." << "edMailAddr";
     QTest::newRow("whole address with a domain chosen")
-        << "domain"
-        << "E-Mail 주소는 정확해야 합니다. 정확히 입력해 주세요."
-        << "edMailAddr";
-    QTest::newRow("one text not agreed") << "agree"
-                                         << "각 항에 동의를 하셔야 인증이 가능합니다."
-                                         << "";
-    QTest::newRow("phone of ten") << "phone10"
-                                  << "정확한 전화번호를 입력해 주세요."
-                                  << "edMP";
+        << "domain" << "E-Mail 주소는 정확해야 합니다. 정확히 입력해 주세요." << "edMailAddr";
+    QTest::newRow("one text not agreed") << "agree" << "각 항에 동의를 하셔야 인증이 가능합니다." << "";
+    QTest::newRow("phone of ten") << "phone10" << "정확한 전화번호를 입력해 주세요." << "edMP";
 }
 
 void SignUpTest::codeRequestChecksFieldsInOrder()
@@ -267,7 +248,7 @@ void SignUpTest::codeRequestChecksFieldsInOrder()
     w->Button2Click(w->Button2);
 
     QCOMPARE(m_fx->messages.messages(), QStringList{message});
-    QWidget *expected = focus.isEmpty()     ? static_cast<QWidget *>(w->Button3)
+    QWidget *expected = focus.isEmpty()    ? static_cast<QWidget *>(w->Button3)
                         : focus == "edName" ? w->edName
                         : focus == "edID"   ? w->edID
                         : focus == "edPWD"  ? w->edPWD
@@ -287,10 +268,10 @@ void SignUpTest::codeRequestSendsCodeLocksFieldsAndRecordsDevice()
 
     QCOMPARE(m_fx->messages.messages(), QStringList{kSent});
     QVERIFY(QRegularExpression("^[1-9][0-9]{5}$").match(w->GeneratedCode).hasMatch());
-    QCOMPARE(m_fx->lastSmsBody(), (R"({"message":{"to":"01055550003","from":"0212345678",)"
-                                   R"("text":"Your verification code is )" +
-                                   w->GeneratedCode + R"(","type":"SMS"}})")
-                                      .toUtf8());
+    QCOMPARE(m_fx->lastSmsBody(),
+             (R"({"message":{"to":"01055550003","from":"0212345678",)"
+              R"("text":"Your verification code is )" + w->GeneratedCode + R"(","type":"SMS"}})")
+                 .toUtf8());
     for (QLineEdit *f : {w->edMP, w->edName, w->edID, w->edPWD, w->edMailAddr}) {
         QVERIFY(f->isReadOnly());
     }
@@ -416,9 +397,8 @@ void SignUpTest::registeredPhoneOpensLookupAndClosesSignUp()
     TfrmAddCus *w = makeWindow();
     fillForm(w, "suNew7", "01055550001");
     w->Button2Click(w->Button2);
-    QCOMPARE(
-        m_fx->messages.messages(),
-        QStringList{"이 전화번호는 이미 등록되어 있습니다. 회원 아이디 찾기로 이동해 주세요."});
+    QCOMPARE(m_fx->messages.messages(),
+             QStringList{"이 전화번호는 이미 등록되어 있습니다. 회원 아이디 찾기로 이동해 주세요."});
     QVERIFY(frmSearch && frmSearch->isVisible());
     QVERIFY(w->isHidden());
     QVERIFY(older->isVisible());

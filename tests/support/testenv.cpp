@@ -4,8 +4,7 @@
 #include <QFileInfo>
 #include <QTest>
 
-namespace qvtest
-{
+namespace qvtest {
 
 Sandbox::Sandbox(const QDateTime &start) : m_oldCwd(QDir::currentPath()), m_clock(start)
 {
