@@ -55,6 +55,13 @@ QByteArray AccountFixture::lastSmsBody() const
     return requests.isEmpty() ? QByteArray() : requests.last().body;
 }
 
+bool AccountFixture::showedOneSmsFailure() const
+{
+    const QStringList shown = messages.messages();
+    return shown.size() == 1 && shown[0].startsWith(QStringLiteral("SMS 전송 실패: ")) &&
+           shown[0].size() > 12;
+}
+
 void AccountFixture::redirectSms(const QString &hostPort)
 {
     qv::Config c = qv::config();

@@ -35,6 +35,9 @@ public:
     // The body of the last SMS the service received ("" when none).
     QByteArray lastSmsBody() const;
     int smsCount() const { return int(sms.requests().size()); }
+    // Whether exactly one message was shown and it tells of a failed SMS, with
+    // the reason after the prefix.
+    bool showedOneSmsFailure() const;
     // Sends the SMS to hostPort instead, giving up after a short wait.
     void redirectSms(const QString &hostPort);
 

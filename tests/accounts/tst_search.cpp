@@ -216,9 +216,7 @@ void SearchTest::silentSmsServiceGivesTheFailureMessage()
     m_fx->redirectSms(silent.hostPort());
     TfrmSearch *w = makeWindow();
     w->UpdatePasswordAndNotify("srKim", "01066660001");
-    QCOMPARE(m_fx->messages.messages().size(), 1);
-    const QString shown = m_fx->messages.messages().first();
-    QVERIFY2(shown.startsWith("SMS 전송 실패: ") && shown.size() > 12, qPrintable(shown));
+    QVERIFY2(m_fx->showedOneSmsFailure(), qPrintable(m_fx->messages.messages().join('|')));
     QCOMPARE(silent.accepted(), 1);
     // As after a refusal: the new password stays and the day counts as used.
     QVERIFY(storedHash(m_db, "srKim") != qv::hashPassword("111111"));

@@ -380,9 +380,7 @@ void SignUpTest::silentSmsServiceGivesTheFailureMessage()
     TfrmAddCus *w = makeWindow();
     fillForm(w, "suNew8", "01055550008");
     w->Button2Click(w->Button2);
-    QCOMPARE(m_fx->messages.messages().size(), 1);
-    const QString shown = m_fx->messages.messages().first();
-    QVERIFY2(shown.startsWith("SMS 전송 실패: ") && shown.size() > 12, qPrintable(shown));
+    QVERIFY2(m_fx->showedOneSmsFailure(), qPrintable(m_fx->messages.messages().join('|')));
     QCOMPARE(silent.accepted(), 1);
     // As after a refusal: the fields stay locked and the wait has started.
     QVERIFY(w->edMP->isReadOnly() && w->edMailAddr->isReadOnly());
