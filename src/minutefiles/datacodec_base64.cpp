@@ -351,7 +351,7 @@ Base64Result base64DecodeScalar(const char *in, qsizetype size, char *out)
 bool base64HasAvx2()
 {
 #ifdef QV_X86
-    return haveAvx2();
+    return cpu::avx2();
 #else
     return false;
 #endif
@@ -360,7 +360,7 @@ bool base64HasAvx2()
 bool base64HasAvx512Vbmi()
 {
 #ifdef QV_X86
-    return haveVbmi();
+    return cpu::avx512vbmi();
 #else
     return false;
 #endif
@@ -369,10 +369,10 @@ bool base64HasAvx512Vbmi()
 Base64Result base64Decode(const char *in, qsizetype size, char *out)
 {
 #ifdef QV_X86
-    if (haveVbmi()) {
+    if (cpu::avx512vbmi()) {
         return base64DecodeVbmi(in, size, out);
     }
-    if (haveAvx2()) {
+    if (cpu::avx2()) {
         return base64DecodeAvx2(in, size, out);
     }
 #endif
@@ -392,7 +392,7 @@ qsizetype base64DecodeInPlaceScalar(char *data, qsizetype size)
 qsizetype base64DecodeInPlaceAvx2(char *data, qsizetype size)
 {
 #ifdef QV_X86
-    if (haveAvx2()) {
+    if (cpu::avx2()) {
         return base64DecodeAvx2(data, size, data).size;
     }
 #endif
@@ -402,7 +402,7 @@ qsizetype base64DecodeInPlaceAvx2(char *data, qsizetype size)
 qsizetype base64DecodeInPlaceAvx512Vbmi(char *data, qsizetype size)
 {
 #ifdef QV_X86
-    if (haveVbmi()) {
+    if (cpu::avx512vbmi()) {
         return base64DecodeVbmi(data, size, data).size;
     }
 #endif

@@ -1,7 +1,9 @@
 #pragma once
 
-// What the stages of the data codec share: the processor checks and the
-// UTF-8 reading state that both the check and the conversion use.
+// What the stages of the data codec share: the UTF-8 reading state that both
+// the check and the conversion use, and the vector steps one stage lends another.
+
+#include "platform/cpufeatures.h"
 
 #include <QtGlobal>
 #include <cstdint>
@@ -17,29 +19,6 @@ namespace qv::codec
 {
 
 #ifdef QV_X86
-
-inline bool haveAvx2()
-{
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
-
-// AVX-512 with VBMI, and the bit instructions every processor that has it has.
-inline bool haveVbmi()
-{
-    static const bool yes =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("popcnt") &&
-        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    return yes;
-}
-
-// What the AVX-512 UTF-8 check needs.
-inline bool haveAvx512Check()
-{
-    static const bool yes = haveVbmi() && __builtin_cpu_supports("avx512vbmi2");
-    return yes;
-}
 
 // Whether the whole text is valid UTF-8 (see isUtf8), 64 bytes at a time.
 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2"))) bool

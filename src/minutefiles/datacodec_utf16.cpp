@@ -138,23 +138,6 @@ __attribute__((target("ssse3"))) bool utf8ToUtf16Ssse3Pair(Utf8State &first, Utf
     return true;
 }
 
-bool haveSsse3()
-{
-    static const bool yes = __builtin_cpu_supports("ssse3");
-    return yes;
-}
-
-bool haveAvx512Utf16()
-{
-    static const bool yes =
-        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-        __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
-        __builtin_cpu_supports("bmi2");
-    return yes;
-}
-
 // Valid UTF-8 to UTF-16, 32 bytes at a time: each byte is widened together
 // with the two after it, every place gets the value of a character starting
 // there (one, two or three bytes), and the places where characters do start
@@ -251,7 +234,7 @@ bool utf8ToUtf16(QByteArrayView bytes, QString &out, Utf16Path path, LineBounds 
     }
     auto *d = reinterpret_cast<char16_t *>(out.data());
 #ifdef QV_X86
-    if (path == Utf16Path::Fastest && haveAvx512Utf16()) {
+    if (path == Utf16Path::Fastest && cpu::avx512vbmi2vl()) {
         // Checked first (finding the line ends on the way where asked), then
         // converted without checks.
         std::int32_t *ends = lines != nullptr ? LineBounds::ends(n) : nullptr;
@@ -265,7 +248,7 @@ bool utf8ToUtf16(QByteArrayView bytes, QString &out, Utf16Path path, LineBounds 
         }
         return true;
     }
-    if (path != Utf16Path::Scalar && haveSsse3()) {
+    if (path != Utf16Path::Scalar && cpu::ssse3()) {
         // A longer text is split after a line feed near its middle, which no
         // character spans. The second part is written from unit `split` on, out
         // of reach of the first (never more units than bytes), then moved down.
@@ -325,7 +308,7 @@ bool utf8ToUtf16StrictSsse3(QByteArrayView bytes, QString &out)
 bool utf8ToUtf16HasAvx512()
 {
 #ifdef QV_X86
-    return haveAvx512Utf16();
+    return cpu::avx512vbmi2vl();
 #else
     return false;
 #endif

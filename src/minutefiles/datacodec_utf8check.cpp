@@ -386,7 +386,7 @@ bool isUtf8(QByteArrayView bytes)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
 #ifdef QV_X86
-    if (haveAvx512Check()) {
+    if (cpu::avx512vbmi2()) {
         return utf8ValidAvx512(s, bytes.size());
     }
 #endif
@@ -397,7 +397,7 @@ bool isUtf8Avx2(QByteArrayView bytes)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
 #ifdef QV_X86
-    if (haveAvx2()) {
+    if (cpu::avx2()) {
         return utf8ValidAvx2(s, bytes.size());
     }
 #endif

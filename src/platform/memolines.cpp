@@ -1,5 +1,7 @@
 #include "memolines.h"
 
+#include "cpufeatures.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -142,12 +144,6 @@ __attribute__((target("avx512f,avx512bw"))) qsizetype breaksAvx512(const char16_
     }
     return i;
 }
-
-bool haveAvx512Bw()
-{
-    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return yes;
-}
 #endif
 
 } // namespace
@@ -192,7 +188,7 @@ void MemoLines::splitLines()
     };
     qsizetype i = 0;
 #if defined(__x86_64__)
-    if (haveAvx512Bw()) {
+    if (cpu::avx512bw()) {
         i = breaksAvx512(p, n, blockBreaks);
     } else {
         i = breaksSse2(p, n, blockBreaks);

@@ -1,5 +1,6 @@
 #include "gridsort.h"
 
+#include "platform/cpufeatures.h"
 #include "platform/inttext.h"
 #include "platform/stringgrid.h"
 
@@ -141,12 +142,6 @@ __attribute__((target("avx512f"))) void pipelinedPasses(quint64 *keys, size_t n,
     }
 }
 #pragma GCC diagnostic pop
-
-bool hasAvx512()
-{
-    static const bool has = __builtin_cpu_supports("avx512f");
-    return has;
-}
 #endif
 
 // Puts old row order[r] at row r for every r, by exchanges of whole rows.
@@ -196,7 +191,7 @@ void sortByColumn(StringGrid &grid, int col, bool allowVector)
     int rankShift = 32;
     RankedRow rowBits = kRowBits;
 #ifdef QV_SORT_AVX512
-    const bool pipelined = allowVector && hasAvx512() && size_t(n) < kField;
+    const bool pipelined = allowVector && cpu::avx512f() && size_t(n) < kField;
     if (pipelined) {
         rankShift = 2 * kTagShift;
         rowBits = (RankedRow(1) << rankShift) - 1;

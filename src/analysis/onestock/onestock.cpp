@@ -3,6 +3,7 @@
 #include "minutefiles/datacodec.h"
 #include "minutefiles/datafile.h"
 #include "platform/codepage.h"
+#include "platform/cpufeatures.h"
 #include "platform/errors.h"
 #include "platform/inttext.h"
 #include "platform/memolines.h"
@@ -125,8 +126,7 @@ __attribute__((target("avx2"))) const char *findBytesAvx2(const char *from, cons
 const char *findBytes(const char *from, const char *end, QByteArrayView needle)
 {
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
+    if (cpu::avx2()) {
         return findBytesAvx2(from, end, needle);
     }
 #endif
