@@ -14,12 +14,12 @@ namespace qv
 // A blocking TCP client with a private input buffer, offering the few
 // operations the receiver needs. Failures raise qv::Error with a readable text.
 //
-// Threads: connectTo, disconnect, write and readExact belong to one thread
-// (the window thread); connected() and inputBufferIsEmpty() may run on another
-// thread at the same time. An internal mutex guards the socket and the input
+// Threads: connectTo, disconnect, write, readExact and readSome belong to one
+// thread (the window thread); connected() and inputBufferIsEmpty() may run on
+// another thread at the same time. An internal mutex guards the socket and the input
 // buffer. write() lets go of it while it waits for room to send, so the polling
 // thread keeps taking replies in, and takes replies in itself between waits;
-// readExact() keeps it while it waits, since the receiver reads only while its
+// the reads keep it while they wait, since the receiver reads only while its
 // polling task is parked in a synchronised call.
 //
 // Memory: the connected test takes bytes in only up to kInputBufferLimit, a
