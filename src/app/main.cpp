@@ -1,11 +1,9 @@
 #include "accounts/uLogin.h"
-#include "platform/config.h"
 #include "platform/desktopurlopener.h"
-#include "platform/environment.h"
-#include "platform/errors.h"
 #include "platform/messages.h"
 #include "platform/qtmessagesink.h"
 #include "platform/tasks.h"
+#include "programstart.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -37,23 +35,17 @@ int ProgramMain(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quorvent"));
     qv::QtMessageSink messages;
     qv::setMessageSink(&messages);
-    try {
-        qv::setConfig(qv::Config::load(qv::Config::defaultPath()));
-    } catch (const std::exception &e) {
-        // A configuration that cannot be used stops the start with its reason
-        // rather than letting the program reach a wrong address.
-        qv::showErrorBox(qv::errorText(e));
-        return 1;
-    }
     qv::DesktopUrlOpener browser;
     qv::setUrlOpener(&browser);
 
-    frmLogin = new TfrmLogin();
+    TfrmLogin *login = qv::openMainForm();
+    if (!login) {
+        return 1;
+    }
     MainFormCloseWatcher watcher;
-    frmLogin->installEventFilter(&watcher);
-    frmLogin->show();
+    login->installEventFilter(&watcher);
     const int rc = QApplication::exec();
-    frmLogin->removeEventFilter(&watcher);
+    login->removeEventFilter(&watcher);
 
     // The windows own tasks on the thread pool (the receiver's polling task,
     // the refresh checks); the application waits for the pool when it is

@@ -1,0 +1,25 @@
+#include "programstart.h"
+
+#include "accounts/uLogin.h"
+#include "platform/config.h"
+#include "platform/environment.h"
+#include "platform/errors.h"
+#include "platform/messages.h"
+
+namespace qv
+{
+
+TfrmLogin *openMainForm()
+{
+    try {
+        setConfig(Config::load(Config::defaultPath()));
+    } catch (const std::exception &e) {
+        showErrorBox(errorText(e));
+        return nullptr;
+    }
+    auto *login = new TfrmLogin();
+    login->show();
+    return login;
+}
+
+} // namespace qv
