@@ -10,6 +10,7 @@
 #include "minutefiles/datafolder.h"
 #include "minutefiles/filerequest.h"
 #include "minutefiles/timeslot.h"
+#include "platform/captionpanel.h"
 #include "platform/environment.h"
 #include "platform/memoview.h"
 #include "platform/qtmessagesink.h"
@@ -62,23 +63,6 @@ QDateTimeEdit *picker(QWidget *parent, const QRect &geometry)
     auto *p = new QDateTimeEdit(parent);
     p->setGeometry(geometry);
     return p;
-}
-
-QLabel *heading(const QString &caption, const QColor &color, QWidget *parent, const QRect &geometry)
-{
-    auto *l = new QLabel(caption, parent);
-    l->setGeometry(geometry);
-    l->setAlignment(Qt::AlignCenter);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Raised);
-    QFont f = l->font();
-    f.setPointSize(16);
-    f.setBold(true);
-    l->setFont(f);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    return l;
 }
 
 QLabel *label(const QString &caption, QWidget *parent, const QRect &geometry)
@@ -135,7 +119,7 @@ void TfrmMain::createControls()
 {
     // Buy half, then the sell half with the same layout kHalfHeight lower;
     // placeControls() gives the controls below the heading their places.
-    Panel1 = heading(QStringLiteral("매수"), Qt::red, this, {8, 4, 100, 36});
+    Panel1 = qv::captionPanel(QStringLiteral("매수"), Qt::red, this, {8, 4, 100, 36}, 16);
     edStockCode = edit(QStringLiteral("000000"), this, {120, 10, 80, 24});
     edStockCode->setMaxLength(6);
     btnSearch = button(QStringLiteral("찾기"), this, {204, 8, 60, 28});
@@ -166,7 +150,8 @@ void TfrmMain::createControls()
     half(DateTimePicker1, Button15, DateTimePicker2, Button17, edcp1, Button4, edcp2, Button5,
          sgcp1, sgcp2, Button10, Label2, QStringLiteral("매수신규"), sgTargetB1, Label4,
          QStringLiteral("매수추가"), sgTargetB2);
-    Panel2 = heading(QStringLiteral("매도"), Qt::blue, this, {8, kHalfHeight + 4, 100, 36});
+    Panel2 =
+        qv::captionPanel(QStringLiteral("매도"), Qt::blue, this, {8, kHalfHeight + 4, 100, 36}, 16);
     half(DateTimePicker3, Button21, DateTimePicker4, Button23, edcpM1, Button11, edcpM2, Button13,
          sgcpM1, sgcpM2, Button14, Label18, QStringLiteral("매도신규"), sgTargetS1, Label19,
          QStringLiteral("매도추가"), sgTargetS2);

@@ -3,6 +3,7 @@
 #include "analysis/mainwindow/Unit1.h"
 #include "analysis/onestock/uRealOneSel.h"
 #include "analysis/topten/topten.h"
+#include "platform/captionpanel.h"
 #include "platform/fixedborder.h"
 #include "platform/qtmessagesink.h"
 
@@ -21,23 +22,6 @@ namespace
 
 constexpr int kListWidth = 430;
 constexpr int kListHeight = 11 * 22 + 4; // the title row and ten stocks
-
-QLabel *listTitle(const QString &caption, const QColor &color, QWidget *parent,
-                  const QRect &geometry)
-{
-    auto *l = new QLabel(caption, parent);
-    l->setGeometry(geometry);
-    l->setAlignment(Qt::AlignCenter);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Raised);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    return l;
-}
 
 qv::StringGridView *list(QWidget *parent, const QRect &geometry)
 {
@@ -103,9 +87,9 @@ void TfrmTopReal::createControls()
     Button1 = new QPushButton(QStringLiteral("조회"), this);
     Button1->setGeometry(325, 10, 75, 24);
 
-    Panel1 = listTitle(QStringLiteral("매수"), Qt::red, this, QRect(10, 44, kListWidth, 30));
-    Panel2 = listTitle(QStringLiteral("매도"), Qt::blue, this,
-                       QRect(20 + kListWidth, 44, kListWidth, 30));
+    Panel1 = qv::captionPanel(QStringLiteral("매수"), Qt::red, this, QRect(10, 44, kListWidth, 30));
+    Panel2 = qv::captionPanel(QStringLiteral("매도"), Qt::blue, this,
+                              QRect(20 + kListWidth, 44, kListWidth, 30));
     sgBuy = list(this, QRect(10, 78, kListWidth, kListHeight));
     sgSell = list(this, QRect(20 + kListWidth, 78, kListWidth, kListHeight));
 
