@@ -5,7 +5,8 @@
 //
 // The floor is one reply per 10 ms, the receiver's pace: 762 x 10 ms = 7.62 s.
 // Besides the download time it measures, on the window thread, how long each
-// synchronised call of the receiver holds it (the longest is printed), the
+// synchronised call of the receiver holds it (the longest, and how many pass
+// 5 ms, are printed), the
 // closest two replies were read to each other, and the peak resident memory of
 // this process during the download (the file server's memory is not counted).
 //
@@ -36,6 +37,7 @@ namespace
 
 constexpr int kFiles = 762;
 constexpr double kFloorSeconds = kFiles * 0.010;
+constexpr qint64 kLongHoldNs = 5'000'000; // the longest hold a stored file may take
 
 // Reads a "Vm...:  N kB" line of /proc/self/status, in MB.
 double statusMb(const char *key)
@@ -77,6 +79,7 @@ public:
     qint64 lastStartNs = -1;
     qint64 firstStartNs = -1;
     qint64 maxHoldNs = 0;
+    int longHolds = 0; // calls that held the window thread over kLongHoldNs
     qint64 sumHoldNs = 0;
     qint64 minGapNs = -1;
     int calls = 0;
@@ -88,6 +91,7 @@ public:
         clock.start();
         startNs = lastEndNs = lastStartNs = firstStartNs = minGapNs = -1;
         maxHoldNs = sumHoldNs = 0;
+        longHolds = 0;
         calls = 0;
     }
 
@@ -103,6 +107,9 @@ public:
         const bool result = QApplication::notify(receiver, event);
         const qint64 end = clock.nsecsElapsed();
         maxHoldNs = std::max(maxHoldNs, end - begin);
+        if (end - begin > kLongHoldNs) {
+            ++longHolds;
+        }
         sumHoldNs += end - begin;
         if (lastStartNs >= 0 && (minGapNs < 0 || begin - lastStartNs < minGapNs)) {
             minGapNs = begin - lastStartNs;
@@ -172,6 +179,7 @@ struct Result {
     double seconds = 0;
     double maxHoldMs = 0;
     double meanHoldMs = 0;
+    int longHolds = 0;
     double firstReadMs = 0;
     double minGapMs = 0;
     double peakMb = 0;
@@ -220,6 +228,7 @@ void BM_BacklogDownload(benchmark::State &state)
         r.seconds = double(app->lastEndNs - app->startNs) / 1e9;
         r.maxHoldMs = double(app->maxHoldNs) / 1e6;
         r.meanHoldMs = double(app->sumHoldNs) / 1e6 / std::max(app->calls, 1);
+        r.longHolds = app->longHolds;
         r.minGapMs = double(app->minGapNs) / 1e6;
         r.firstReadMs = double(app->firstStartNs - app->startNs) / 1e6;
         app->loop = nullptr;
@@ -271,9 +280,10 @@ int main(int argc, char **argv)
     server().process.waitForFinished(5000);
     if (g_last.seconds > 0) {
         std::printf("first reply read %.0f ms after the backlog pass began; closest two replies "
-                    "read %.2f ms apart; mean window-thread hold %.2f ms; load average %s\n",
-                    g_last.firstReadMs, g_last.minGapMs, g_last.meanHoldMs,
-                    qPrintable(QString::fromLatin1([] {
+                    "read %.2f ms apart; mean window-thread hold %.2f ms, %d of %d over 5 ms; "
+                    "load average %s\n",
+                    g_last.firstReadMs, g_last.minGapMs, g_last.meanHoldMs, g_last.longHolds,
+                    kFiles, qPrintable(QString::fromLatin1([] {
                         QFile f(QStringLiteral("/proc/loadavg"));
                         return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
                     }())));
