@@ -6,9 +6,9 @@
 // The floor is one reply per 10 ms, the receiver's pace: 762 x 10 ms = 7.62 s.
 // Besides the download time it measures, on the window thread, how long each
 // synchronised call of the receiver holds it (the longest, and how many pass
-// 5 ms, are printed), the
-// closest two replies were read to each other, and the peak resident memory of
-// this process during the download (the file server's memory is not counted).
+// 5 ms, are printed), the closest two replies were read to each other, and the
+// peak resident memory of this process during the download (the file server's
+// memory is not counted).
 //
 // Run by hand: build/bench/bench_download. The last line reads
 //   (download)/(floor) = R, longest window-thread hold = H ms, peak resident = P MB (idle I MB)
