@@ -282,8 +282,9 @@ void SchedulerTest::filesArrivingAfterTheirMinuteAreNeitherListedNorAskedFor()
     QCOMPARE(rig.takeRequests(), qvtest::pairNames({late}));
 
     rig.sandbox.clock().setNow(QDateTime(today, QTime(10, 7, 0)));
-    rig.addDataFile(QStringLiteral("B") + late + QStringLiteral(".dat"));
-    rig.addDataFile(QStringLiteral("S") + late + QStringLiteral(".dat"));
+    for (const QString &name : qvtest::pairNames({late})) {
+        rig.addDataFile(name);
+    }
     rig.frm->Timer7Timer();
     QCOMPARE(rig.takeRequests(), qvtest::pairNames({keyAt(rig.sandbox.clock().now())}));
     QVERIFY(!rig.dateLines().contains(late));
