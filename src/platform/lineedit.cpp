@@ -17,8 +17,8 @@ qsizetype firstLineBreak(const QString &text)
     return at == text.cend() ? -1 : at - text.cbegin();
 }
 
-// The edit validates its whole text after each change with the cursor just
-// behind what came in; the new text is kept up to its first break.
+// The edit validates its whole text after each change, with the cursor just
+// after what came in; of that, what precedes its first break is kept.
 class FirstLineValidator : public QValidator
 {
 public:
