@@ -12,6 +12,7 @@
 #include "platform/environment.h"
 #include "platform/errors.h"
 #include "platform/keypressfilter.h"
+#include "platform/lineedit.h"
 #include "platform/messages.h"
 #include "platform/qtmessagesink.h"
 
@@ -20,7 +21,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -65,14 +65,14 @@ QGroupBox *agreementFrame(QRadioButton *agree, QRadioButton *disagree)
 
 TfrmAddCus::TfrmAddCus(QWidget *parent)
     : QWidget(parent, Qt::Window), Label10(qv::titleLabel(QStringLiteral("회원가입"))),
-      Label1(new QLabel(QStringLiteral("이름"))), edName(new QLineEdit),
+      Label1(new QLabel(QStringLiteral("이름"))), edName(new qv::LineEdit),
       Label15(qv::noteLabel(QStringLiteral("* 아이디와 비밀번호는 영문과 숫자만 가능합니다."))),
-      Label2(new QLabel(QStringLiteral("ID"))), edID(new QLineEdit),
+      Label2(new QLabel(QStringLiteral("ID"))), edID(new qv::LineEdit),
       Button5(new QPushButton(QStringLiteral("가능확인"))),
       Label13(smallLabel(QStringLiteral("최대 10"))),
-      Label3(new QLabel(QStringLiteral("PassWord"))), edPWD(new QLineEdit),
+      Label3(new QLabel(QStringLiteral("PassWord"))), edPWD(new qv::LineEdit),
       Label14(smallLabel(QStringLiteral("최대  6"))),
-      Label9(new QLabel(QStringLiteral("메일주소"))), edMailAddr(new QLineEdit),
+      Label9(new QLabel(QStringLiteral("메일주소"))), edMailAddr(new qv::LineEdit),
       Label16(new QLabel(QStringLiteral("@"))), cbMailTail(new QComboBox),
       mmRule1(agreementMemo(qv::termsOfUseText())),
       rbRule1_1(new QRadioButton(QStringLiteral("동의"))),
@@ -83,10 +83,10 @@ TfrmAddCus::TfrmAddCus(QWidget *parent)
       Memo4(agreementMemo(qv::commerceTermsText())),
       rbRule3_1(new QRadioButton(QStringLiteral("동의"))),
       rbRule3_2(new QRadioButton(QStringLiteral("비동의"))),
-      Label4(new QLabel(QStringLiteral("전화번호"))), edMP(new QLineEdit),
+      Label4(new QLabel(QStringLiteral("전화번호"))), edMP(new qv::LineEdit),
       Button2(new QPushButton(QStringLiteral("인증"))),
       Label12(qv::noteLabel(QStringLiteral("* 인증시 5분내 인증이 가능합니다."))),
-      Label11(new QLabel(QStringLiteral("인증코드"))), edAuthCode(new QLineEdit),
+      Label11(new QLabel(QStringLiteral("인증코드"))), edAuthCode(new qv::LineEdit),
       Button3(new QPushButton(QStringLiteral("인증확인"))),
       Button1(new QPushButton(QStringLiteral("가입하기"))),
       Button4(new QPushButton(QStringLiteral("ID,Password 찾기"))),

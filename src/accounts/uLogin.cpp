@@ -14,6 +14,7 @@
 #include "platform/environment.h"
 #include "platform/errors.h"
 #include "platform/keypressfilter.h"
+#include "platform/lineedit.h"
 #include "platform/memoview.h"
 #include "platform/messages.h"
 #include "platform/privateprofile.h"
@@ -22,7 +23,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShowEvent>
@@ -47,8 +47,8 @@ const QString kKey = QStringLiteral("UserID");
 } // namespace
 
 TfrmLogin::TfrmLogin(QWidget *parent)
-    : QMainWindow(parent), Label1(new QLabel(QStringLiteral("ID"))), edID(new QLineEdit),
-      Label2(new QLabel(QStringLiteral("PassWord"))), edPWD(new QLineEdit),
+    : QMainWindow(parent), Label1(new QLabel(QStringLiteral("ID"))), edID(new qv::LineEdit),
+      Label2(new QLabel(QStringLiteral("PassWord"))), edPWD(new qv::LineEdit),
       ckbID(new QCheckBox(QStringLiteral("아이디 저장하기"))),
       Button1(new QPushButton(QStringLiteral("로그인"))),
       Button2(new QPushButton(QStringLiteral("회원가입"))), Memo1(new qv::MemoView),

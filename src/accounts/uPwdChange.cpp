@@ -5,12 +5,12 @@
 #include "accounts/passwordhash.h"
 #include "platform/errors.h"
 #include "platform/keypressfilter.h"
+#include "platform/lineedit.h"
 #include "platform/messages.h"
 #include "platform/qtmessagesink.h"
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 TfrmPWDChange *frmPWDChange = nullptr;
@@ -18,8 +18,8 @@ TfrmPWDChange *frmPWDChange = nullptr;
 TfrmPWDChange::TfrmPWDChange(QWidget *parent)
     : QWidget(parent, Qt::Window), Label1(new QLabel(QStringLiteral("ID"))),
       Label2(new QLabel(QStringLiteral("임시 PassWord"))),
-      Label3(new QLabel(QStringLiteral("New PassWord"))), edID(new QLineEdit),
-      edPrePwd(new QLineEdit), edNowPwd(new QLineEdit),
+      Label3(new QLabel(QStringLiteral("New PassWord"))), edID(new qv::LineEdit),
+      edPrePwd(new qv::LineEdit), edNowPwd(new qv::LineEdit),
       Button1(new QPushButton(QStringLiteral("적용"))),
       FDQuery1(std::make_unique<qv::MemberQuery>())
 {

@@ -7,25 +7,25 @@
 #include "accounts/smsrequest.h"
 #include "platform/errors.h"
 #include "platform/keypressfilter.h"
+#include "platform/lineedit.h"
 #include "platform/messages.h"
 #include "platform/qtmessagesink.h"
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
 TfrmSearch *frmSearch = nullptr;
 
 TfrmSearch::TfrmSearch(QWidget *parent)
     : QWidget(parent, Qt::Window), Label1(qv::titleLabel(QStringLiteral("아이디 찾기"))),
-      Label3(new QLabel(QStringLiteral("전화번호"))), edMP(new QLineEdit),
-      Label4(new QLabel(QStringLiteral("EMail"))), edMail(new QLineEdit),
+      Label3(new QLabel(QStringLiteral("전화번호"))), edMP(new qv::LineEdit),
+      Label4(new QLabel(QStringLiteral("EMail"))), edMail(new qv::LineEdit),
       Label5(qv::noteLabel(QStringLiteral("전화 번호 , EMail 둘중 하나만 입력하시면 됩니다."))),
       Button1(new QPushButton(QStringLiteral("ID 찾기"))), lbSerID(qv::titleLabel(QString())),
       Label2(qv::titleLabel(QStringLiteral("임시비밀번호받기"))),
-      Label9(new QLabel(QStringLiteral("ID"))), edUpID(new QLineEdit),
-      Label6(new QLabel(QStringLiteral("전화번호"))), edUpMP(new QLineEdit),
+      Label9(new QLabel(QStringLiteral("ID"))), edUpID(new qv::LineEdit),
+      Label6(new QLabel(QStringLiteral("전화번호"))), edUpMP(new qv::LineEdit),
       Label8(qv::noteLabel(QStringLiteral("ID,전화 번호 필수입니다."))),
       Button2(new QPushButton(QStringLiteral("비밀번호 받기"))),
       FDQuery1(std::make_unique<qv::MemberQuery>())

@@ -5,6 +5,7 @@
 #include "platform/config.h"
 #include "platform/environment.h"
 #include "platform/errors.h"
+#include "platform/lineedit.h"
 #include "platform/messages.h"
 #include "platform/qtmessagesink.h"
 #include "platform/tasks.h"
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
@@ -31,7 +31,7 @@ void requestThroughReceiver(const QString &fileName, QObject *Sender);
 }
 
 TfrmReceive::TfrmReceive(QWidget *parent)
-    : QWidget(parent), edFileName(new QLineEdit(QStringLiteral("B20241127_0924.dat"), this)),
+    : QWidget(parent), edFileName(new qv::LineEdit(QStringLiteral("B20241127_0924.dat"), this)),
       btReq(new QPushButton(QStringLiteral("전송"), this)),
       Button2(new QPushButton(QStringLiteral("전체전송"), this))
 {

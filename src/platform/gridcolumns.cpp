@@ -9,14 +9,14 @@ namespace qv
 namespace
 {
 
-// The character of chars that the font draws widest.
-QChar widestOf(const QFontMetrics &fm, QStringView chars)
+// The width of the widest run of count copies of one of chars after prefix.
+// The runs themselves are measured: one character's advance is rounded, so two
+// that round alike may make runs of different widths.
+int widestRun(const QFontMetrics &fm, const QString &prefix, QStringView chars, int count)
 {
-    QChar widest = chars.front();
+    int widest = 0;
     for (QChar c : chars) {
-        if (fm.horizontalAdvance(c) > fm.horizontalAdvance(widest)) {
-            widest = c;
-        }
+        widest = std::max(widest, fm.horizontalAdvance(prefix + QString(count, c)));
     }
     return widest;
 }
@@ -29,15 +29,12 @@ int columnWidthFor(const ColumnContent &column, const QFont &font, const QFont &
     int text = fm.horizontalAdvance(column.text);
     if (column.digits > 0) {
         // Proportional figures differ in width: n of the widest bounds any n.
-        QString number(column.digits, widestOf(fm, u"0123456789"));
-        number.prepend(column.prefix);
-        text = std::max(text, fm.horizontalAdvance(number));
+        text = std::max(text, widestRun(fm, column.prefix, u"0123456789", column.digits));
     }
     if (column.syllables > 0) {
         // Hangul syllables are all one width in the usual fonts; a few spread
         // over the block guard against one that is not.
-        const QChar widest = widestOf(fm, u"가깋나다뷁삼성쀍읽힣");
-        text = std::max(text, fm.horizontalAdvance(QString(column.syllables, widest)));
+        text = std::max(text, widestRun(fm, {}, u"가깋나다뷁삼성쀍읽힣", column.syllables));
     }
     text = std::max(text, QFontMetrics(titleFont).horizontalAdvance(column.title));
     return text + kCellTextMargin;

@@ -6,7 +6,10 @@
 #include "platform/config.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -137,6 +140,27 @@ void applyPasswordChange(TfrmPWDChange *w, const QString &id, const QString &old
     w->edPrePwd->setText(oldPwd);
     w->edNowPwd->setText(newPwd);
     QTest::mouseClick(w->Button1, Qt::LeftButton);
+}
+
+void paste(QLineEdit *field, const QString &text, PasteBy by)
+{
+    QApplication::clipboard()->setText(text);
+    field->setFocus();
+    if (by == PasteBy::Keys) {
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        return;
+    }
+    const std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+    // The item that names the paste shortcut after its caption.
+    const QString keys = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    QAction *item = nullptr;
+    for (QAction *a : menu->actions()) {
+        if (a->text().endsWith(QLatin1Char('\t') + keys)) {
+            item = a;
+        }
+    }
+    QVERIFY(item && item->isEnabled());
+    item->trigger();
 }
 
 void deleteAccountWindows()

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+class QLineEdit;
 class QWidget;
 class TfrmPWDChange;
 
@@ -113,6 +114,12 @@ template<class W> W *showNew(W *&newest)
 // Fills in the password change window and clicks its apply button.
 void applyPasswordChange(TfrmPWDChange *w, const QString &id, const QString &oldPwd,
                          const QString &newPwd);
+
+// How the member pastes: Ctrl+V, or the Paste item of the field's context menu.
+enum class PasteBy { Keys, Menu };
+
+// Puts text on the clipboard and pastes it into field at its cursor.
+void paste(QLineEdit *field, const QString &text, PasteBy by);
 
 // Deletes every account window, also older instances the program's pointers no
 // longer name.

@@ -10,8 +10,6 @@
 #include "silentpeer.h"
 
 #include <QCheckBox>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,7 +17,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
-
 #include <memory>
 
 static const QString kFailed = QStringLiteral("로그인 실패: 아이디 또는 비밀번호가 올바르지 않습니다.");
@@ -48,7 +45,8 @@ private Q_SLOTS:
     void otherNoticeBodyOpensNothing();
     void failingNoticeServerGoesToErrorBoxAndWindowShows_data();
     void failingNoticeServerGoesToErrorBoxAndWindowShows();
-    void pastedIdWithLineBreakStoresOnlyItsFirstLine();
+    void pastedIdIsTakenUpToItsLineBreak_data();
+    void pastedIdIsTakenUpToItsLineBreak();
     void badConnectionLineIsNamedAtStartAndAtLogin_data();
     void badConnectionLineIsNamedAtStartAndAtLogin();
 
@@ -311,24 +309,51 @@ void LoginWindowTest::failingNoticeServerGoesToErrorBoxAndWindowShows()
     QVERIFY(frmMain && frmMain->isVisible());
 }
 
-// The key filter does not see a paste; the file must still hold one key line.
-void LoginWindowTest::pastedIdWithLineBreakStoresOnlyItsFirstLine()
+void LoginWindowTest::pastedIdIsTakenUpToItsLineBreak_data()
 {
+    QTest::addColumn<QString>("before"); // the paste goes in after its second character
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<PasteBy>("by");
+    const struct {
+        const char *name;
+        QString before, clip, field;
+    } cases[] = {
+        {"LF", "", "kim01\nX", "kim01"},
+        {"CR", "", "kim01\rX", "kim01"},
+        {"CR LF", "", "kim01\r\nX", "kim01"},
+        {"break first", "", "\nkim01", ""},
+        {"into the middle", "ki01", "m\n[UserSettings]\nUserID=zz", "kim01"},
+    };
+    for (const auto &c : cases) {
+        for (PasteBy by : {PasteBy::Keys, PasteBy::Menu}) {
+            QTest::addRow("%s, %s", c.name, by == PasteBy::Keys ? "Ctrl+V" : "context menu")
+                << c.before << c.clip << c.field << by;
+        }
+    }
+}
+
+// What the field shows is what the login checks and what settings.ini keeps.
+void LoginWindowTest::pastedIdIsTakenUpToItsLineBreak()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, clip);
+    QFETCH(QString, field);
+    QFETCH(PasteBy, by);
     TfrmLogin *w = makeWindow();
     w->show();
-    QGuiApplication::clipboard()->setText(QStringLiteral("ab\n[UserSettings]\nUserID=zz"));
-    w->edID->clear();
-    w->edID->setFocus();
-    QTest::keyClick(w->edID, Qt::Key_V, Qt::ControlModifier);
-    QVERIFY2(w->edID->text().startsWith("ab\n"), qPrintable(w->edID->text()));
+    w->edID->setText(before);
+    w->edID->setCursorPosition(qMin(2, int(before.size())));
+    paste(w->edID, clip, by);
+    QCOMPARE(w->edID->text(), field);
+
     w->edPWD->setText("1234");
     QTest::mouseClick(w->Button1, Qt::LeftButton);
-    QCOMPARE(qvtest::readFile(m_fx->settingsPath()), QByteArray("[UserSettings]\nUserID=ab\n"));
-    QCOMPARE(m_fx->messages.messages(), QStringList{kFailed});
-    delete w;
-
-    TfrmLogin *again = makeWindow();
-    QCOMPARE(again->edID->text(), QStringLiteral("ab"));
+    const bool loggedIn = field == "kim01";
+    QCOMPARE(m_fx->messages.messages(), loggedIn ? QStringList() : QStringList{kFailed});
+    QCOMPARE(frmMain != nullptr, loggedIn);
+    QCOMPARE(qvtest::readFile(m_fx->settingsPath()),
+             "[UserSettings]\nUserID=" + field.toUtf8() + "\n");
 }
 
 void LoginWindowTest::badConnectionLineIsNamedAtStartAndAtLogin_data()

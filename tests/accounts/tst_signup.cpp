@@ -61,6 +61,8 @@ private Q_SLOTS:
     void failedJoinKeepsWindowAndCanBeRetried();
     void databaseErrorsGoToErrorBox();
     void keyFiltersOfTheFields();
+    void pastedMailIsTakenUpToItsLineBreak_data();
+    void pastedMailIsTakenUpToItsLineBreak();
 
 private:
     // Also the members the tests join and the device's code requests.
@@ -547,6 +549,42 @@ void SignUpTest::keyFiltersOfTheFields()
     QCOMPARE(w->edMP->text(), QStringLiteral("01"));
     QCOMPARE(w->edAuthCode->text(), QStringLiteral("98"));
     QVERIFY(m_fx->messages.entries().isEmpty());
+}
+
+void SignUpTest::pastedMailIsTakenUpToItsLineBreak_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<PasteBy>("by");
+    QTest::addColumn<int>("domain"); // the domain list's item
+    QTest::addColumn<QString>("field");
+    QTest::newRow("LF, Ctrl+V") << "chulsoo@example.com\nX" << PasteBy::Keys << 0
+                                << "chulsoo@example.com";
+    QTest::newRow("CR LF, context menu")
+        << "chulsoo@example.com\r\nX" << PasteBy::Menu << 0 << "chulsoo@example.com";
+    QTest::newRow("CR, with a domain chosen") << "chulsoo\rX" << PasteBy::Keys << 2 << "chulsoo";
+}
+
+// The address checked and stored is the field's text as it shows.
+void SignUpTest::pastedMailIsTakenUpToItsLineBreak()
+{
+    QFETCH(QString, clip);
+    QFETCH(PasteBy, by);
+    QFETCH(int, domain);
+    QFETCH(QString, field);
+    TfrmAddCus *w = makeWindow();
+    fillForm(w, "suPaste", "01055550013");
+    w->edMailAddr->clear();
+    paste(w->edMailAddr, clip, by);
+    QCOMPARE(w->edMailAddr->text(), field);
+    w->cbMailTail->setCurrentIndex(domain);
+
+    w->Button2Click(w->Button2);
+    w->edAuthCode->setText(w->GeneratedCode);
+    w->Button3Click(w->Button3);
+    w->Button1Click(w->Button1);
+    QCOMPARE(m_fx->messages.messages(), (QStringList{kSent, kMatched, kJoined}));
+    QCOMPARE(memberColumn("suPaste", "note2"),
+             domain == 0 ? field : field + "@" + w->cbMailTail->itemText(domain));
 }
 
 QTEST_MAIN(SignUpTest)

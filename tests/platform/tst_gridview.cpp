@@ -1,8 +1,11 @@
 #include "platform/errors.h"
+#include "platform/gridcolumns.h"
 #include "platform/messages.h"
 #include "platform/stringgridview.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -65,6 +68,8 @@ private Q_SLOTS:
     void selectHookRunsOnlyForTheMembersSelections();
     void selectHandlerCanRefuseTheSelection();
     void handlerErrorsReachTheErrorBox();
+    void columnWidthHoldsItsWidestText_data();
+    void columnWidthHoldsItsWidestText();
 };
 
 void GridViewTest::viewFollowsGridChangesInOneRefresh()
@@ -207,6 +212,45 @@ void GridViewTest::handlerErrorsReachTheErrorBox()
     view.setSelectHandler([](int, int, bool &) { throw qv::Error("boom"); });
     view.setCurrentCell(1, 1);
     QCOMPARE(rec.errors(), QStringList{"boom"});
+}
+
+void GridViewTest::columnWidthHoldsItsWidestText_data()
+{
+    QTest::addColumn<qv::ColumnContent>("column");
+    // Ten: "0" and "9" alone round to one advance here, but ten of "9" are a
+    // pixel wider.
+    QTest::newRow("ten digits") << qv::ColumnContent{10, {}, 0, {}, {}};
+    QTest::newRow("sign and six digits") << qv::ColumnContent{6, QStringLiteral("-"), 0, {}, {}};
+    QTest::newRow("bold title wider than the cells")
+        << qv::ColumnContent{2, {}, 0, {}, QStringLiteral("Buy - Sell")};
+}
+
+// In a font whose figures differ in width (as the CJK serif's do: "1" is
+// narrow) the column must hold a run of its widest figure, and a title set in
+// bold, which draws Latin text wider.
+void GridViewTest::columnWidthHoldsItsWidestText()
+{
+    QFETCH(qv::ColumnContent, column);
+    QFont font(QStringLiteral("Noto Serif CJK KR"));
+    font.setPointSizeF(10);
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics fm(font);
+    const QFontMetrics bm(bold);
+    QVERIFY2(QFontInfo(font).family() == font.family(), "fonts-noto-cjk is not installed");
+    QVERIFY(QFontMetricsF(font).horizontalAdvance(u'1') <
+            QFontMetricsF(font).horizontalAdvance(u'0'));
+
+    int cells = 0;
+    for (QChar digit : QStringLiteral("0123456789")) {
+        cells =
+            std::max(cells, fm.horizontalAdvance(column.prefix + QString(column.digits, digit)));
+    }
+    const int title = bm.horizontalAdvance(column.title);
+    if (!column.title.isEmpty()) {
+        QVERIFY(title > fm.horizontalAdvance(column.title) && title > cells);
+    }
+    QCOMPARE(qv::columnWidthFor(column, font, bold) - qv::kCellTextMargin, std::max(cells, title));
 }
 
 QTEST_MAIN(GridViewTest)

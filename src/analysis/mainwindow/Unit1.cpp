@@ -12,6 +12,7 @@
 #include "minutefiles/timeslot.h"
 #include "platform/captionpanel.h"
 #include "platform/environment.h"
+#include "platform/lineedit.h"
 #include "platform/memoview.h"
 #include "platform/qtmessagesink.h"
 #include "platform/radiogroup.h"
@@ -21,7 +22,6 @@
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -53,7 +53,7 @@ QPushButton *button(const QString &caption, QWidget *parent, const QRect &geomet
 
 QLineEdit *edit(const QString &text, QWidget *parent, const QRect &geometry)
 {
-    auto *e = new QLineEdit(text, parent);
+    auto *e = new qv::LineEdit(text, parent);
     e->setGeometry(geometry);
     return e;
 }

@@ -6,6 +6,7 @@
 #include "platform/environment.h"
 #include "platform/fixedborder.h"
 #include "platform/keypressfilter.h"
+#include "platform/lineedit.h"
 #include "platform/memoview.h"
 #include "platform/qtmessagesink.h"
 #include "platform/tasks.h"
@@ -13,7 +14,6 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -94,7 +94,7 @@ void TfrmOneSel::createControls()
 {
     lbCode = new QLabel(QStringLiteral("종목코드"), this);
     lbCode->setGeometry(10, 12, 60, 22);
-    edCode = new QLineEdit(QStringLiteral("000000"), this);
+    edCode = new qv::LineEdit(QStringLiteral("000000"), this);
     edCode->setMaxLength(6);
     edCode->setGeometry(75, 10, 80, 24);
     lbHanName = new QLabel(this);
@@ -135,7 +135,7 @@ void TfrmOneSel::createControls()
     btYDateSet = hiddenButton(QStringLiteral("btYDateSet"), this);
     Button3 = hiddenButton(QStringLiteral("테스트"), this);
     Button4 = hiddenButton(QStringLiteral("Button4"), this);
-    Edit1 = new QLineEdit(QStringLiteral("B20250304_1337.dat"), this);
+    Edit1 = new qv::LineEdit(QStringLiteral("B20250304_1337.dat"), this);
     Edit1->hide();
 }
 

@@ -9,6 +9,7 @@
 #include "analysis/orderpanel/quotecolors.h"
 #include "analysis/orderpanel/stockmaster.h"
 #include "platform/inttext.h"
+#include "platform/lineedit.h"
 #include "platform/memoview.h"
 #include "platform/messages.h"
 #include "platform/qtmessagesink.h"
@@ -19,7 +20,6 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
@@ -83,7 +83,7 @@ public:
 
     QLineEdit *edit(const QString &text, int x, int y, bool visible = true, int width = 80)
     {
-        return place(new QLineEdit(text, m_parent), x, y, width, 24, visible);
+        return place(new qv::LineEdit(text, m_parent), x, y, width, 24, visible);
     }
     QPushButton *button(const QString &caption, int x, int y, bool visible = true, int width = 100)
     {
