@@ -235,7 +235,9 @@ void SmsRequestTest::status200CountsAsSentWhateverTheBody()
 {
     QFETCH(QByteArray, body);
     m_peer->setReply(200, body);
+    const qsizetype before = m_peer->requests().size();
     qv::SendSMS("01012345678", "123456", "Your password is ");
+    QCOMPARE(m_peer->requests().size(), before + 1);
 }
 
 void SmsRequestTest::otherStatusRaisesWithServiceBody_data()
