@@ -105,7 +105,7 @@ void SendSMS(const QString &PhoneNumber, const QString &VerificationCode, const 
     request.protocols = "https";
     request.extraCaFile = c.smsCaFile;
     request.connectTimeoutMs = c.httpConnectTimeoutMs;
-    request.timeoutMs = c.httpRequestTimeoutMs;
+    request.timeoutMs = c.smsRequestTimeoutMs;
     request.headers = {
         {"Authorization", smsAuthorization(c.smsApiKey, c.smsApiSecret, date, salt)},
         {"Content-Type", "application/json"},

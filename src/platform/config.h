@@ -36,9 +36,12 @@ struct Config {
     // accepts and never answers cannot freeze the program. Not read from the
     // file: the defaults hold in use; tests shorten them.
     int httpConnectTimeoutMs = 10000; // notice check and SMS: reaching the server
-    int httpRequestTimeoutMs = 30000; // notice check and SMS: the whole request
-    int dbConnectTimeoutS = 10;       // member database: connecting and logging in
-    int dbReadWriteTimeoutS = 30;     // member database: each read and each write
+    // The login window appears only after the notice check, and the check is a
+    // few bytes: a short bound keeps a hung server from holding the start.
+    int noticeRequestTimeoutMs = 5000; // notice check: the whole request
+    int smsRequestTimeoutMs = 30000;   // SMS: the whole request
+    int dbConnectTimeoutS = 10;        // member database: connecting and logging in
+    int dbReadWriteTimeoutS = 30;      // member database: each read and each write
 
     // Reads path; keys that are absent keep the defaults above. A missing file
     // gives the defaults. Raises qv::Error naming the key when a value cannot be

@@ -286,7 +286,7 @@ void SmsRequestTest::transportFailureRaisesWithoutTheSecret()
     } else {
         c.smsEndpoint = "https://" + silent.hostPort() + "/messages/v4/send";
     }
-    c.httpRequestTimeoutMs = 500;
+    c.smsRequestTimeoutMs = 500;
     qv::setConfig(c);
     const int before = int(m_peer->requests().size());
     try {
