@@ -16,7 +16,7 @@ void checkNoticeAndOpen(const QString &host)
     HttpRequest request;
     request.url = QStringLiteral("http://") + host + QStringLiteral("/community/notice_check.asp");
     request.connectTimeoutMs = config().httpConnectTimeoutMs;
-    request.timeoutMs = config().httpRequestTimeoutMs;
+    request.timeoutMs = config().noticeRequestTimeoutMs;
     const HttpResponse response = httpPerform(request);
     if (response.status < 200 || response.status > 299) {
         raise(response.statusLine.isEmpty() ? QStringLiteral("HTTP status %1").arg(response.status)

@@ -10,6 +10,7 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QUrl>
+#include <tuple>
 
 namespace qv
 {
@@ -90,11 +91,28 @@ QByteArray smsBody(const QString &to, const QString &from, const QString &text)
 void SendSMS(const QString &PhoneNumber, const QString &VerificationCode, const QString &SimpleTXT)
 {
     const Config &c = config();
+    // The SMS keys are checked here, not at the start: the program works
+    // without the service until a window asks for a message.
+    QStringList missing;
+    for (const auto &[value, key, what] : {
+             std::tuple{&c.smsEndpoint, "sms/endpoint", "the HTTPS address of the send operation"},
+             std::tuple{&c.smsApiKey, "sms/api_key", "the SMS account's API key"},
+             std::tuple{&c.smsApiSecret, "sms/api_secret", "the SMS account's API secret"},
+             std::tuple{&c.smsSender, "sms/sender",
+                        "the sender number registered with the SMS service"},
+         }) {
+        if (value->trimmed().isEmpty()) {
+            missing << c.missingKeyText(QLatin1String(key), QLatin1String(what));
+        }
+    }
+    if (!missing.isEmpty()) {
+        raise(missing.join(QLatin1Char('\n')));
+    }
     // The phone number, the code and the signed header must never travel in
     // clear text.
     if (QUrl(c.smsEndpoint).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
         raise(QStringLiteral("The SMS service address must begin with https:// (configured: %1)")
-                  .arg(c.smsEndpoint.isEmpty() ? QStringLiteral("nothing") : c.smsEndpoint));
+                  .arg(c.smsEndpoint));
     }
     const QString date = smsDateText(now());
     const QString salt = QString::number(QRandomGenerator::system()->bounded(1000000));
@@ -105,7 +123,7 @@ void SendSMS(const QString &PhoneNumber, const QString &VerificationCode, const 
     request.protocols = "https";
     request.extraCaFile = c.smsCaFile;
     request.connectTimeoutMs = c.httpConnectTimeoutMs;
-    request.timeoutMs = c.httpRequestTimeoutMs;
+    request.timeoutMs = c.smsRequestTimeoutMs;
     request.headers = {
         {"Authorization", smsAuthorization(c.smsApiKey, c.smsApiSecret, date, salt)},
         {"Content-Type", "application/json"},

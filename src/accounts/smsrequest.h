@@ -38,9 +38,11 @@ QByteArray jsonString(const QString &text);
 // config() names (endpoint, API key and secret, sender number, extra CA file).
 // Blocks until the service answers or config()'s HTTP time-outs expire.
 // Returns when the answer's status is 200; otherwise raises "SMS 전송 실패: " +
-// the answer's body. An endpoint that is not https:// raises before anything
-// is sent; a transport failure (a time-out among them) raises libcurl's own
-// text. The API secret is neither sent nor put in any error.
+// the answer's body. A missing or empty [sms] key (endpoint, api_key,
+// api_secret, sender) raises, naming the file and key, and so does an endpoint
+// that is not https://, both before anything is sent; a transport failure (a
+// time-out among them) raises libcurl's own text. The API secret is neither
+// sent nor put in any error.
 void SendSMS(const QString &PhoneNumber, const QString &VerificationCode, const QString &SimpleTXT);
 
 } // namespace qv

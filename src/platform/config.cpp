@@ -3,6 +3,7 @@
 #include "environment.h"
 #include "errors.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -12,7 +13,40 @@ namespace qv
 namespace
 {
 
-quint16 portValue(const QSettings &s, const QString &key, quint16 fallback)
+// "section/key" as the file spells it: "[section] key".
+QString keyName(const QString &key)
+{
+    return QStringLiteral("[%1] %2").arg(key.section(QLatin1Char('/'), 0, 0),
+                                         key.section(QLatin1Char('/'), 1));
+}
+
+[[noreturn]] void raiseUnreadable(const QString &path, const QString &what)
+{
+    raise(QStringLiteral("Configuration file %1 %2. Put quorvent.ini beside the program or set "
+                         "QUORVENT_CONFIG to the path of a configuration file; "
+                         "quorvent.ini.example lists every key.")
+              .arg(path, what));
+}
+
+// An optional text: absent or blank keeps the default.
+QString optionalText(const QSettings &s, const QString &key, const QString &fallback)
+{
+    const QString text = s.value(key).toString().trimmed();
+    return text.isEmpty() ? fallback : text;
+}
+
+QString requiredText(const QSettings &s, const Config &c, const QString &key, const QString &what,
+                     QStringList &problems)
+{
+    const QString text = s.value(key).toString();
+    if (text.trimmed().isEmpty()) {
+        problems << c.missingKeyText(key, what);
+    }
+    return text;
+}
+
+quint16 portValue(const QSettings &s, const Config &c, const QString &key, quint16 fallback,
+                  QStringList &problems)
 {
     if (!s.contains(key)) {
         return fallback;
@@ -21,9 +55,10 @@ quint16 portValue(const QSettings &s, const QString &key, quint16 fallback)
     bool ok = false;
     const int port = text.toInt(&ok);
     if (!ok || port < 1 || port > 65535) {
-        raise(QStringLiteral("Configuration %1: [%2] %3 = '%4' is not a port number (1 to 65535)")
-                  .arg(s.fileName(), key.section(QLatin1Char('/'), 0, 0),
-                       key.section(QLatin1Char('/'), 1), text));
+        problems << QStringLiteral("Configuration file %1: %2 = '%3' is not a port number (1 to "
+                                   "65535)")
+                        .arg(c.path, keyName(key), text);
+        return fallback;
     }
     return quint16(port);
 }
@@ -32,21 +67,35 @@ quint16 portValue(const QSettings &s, const QString &key, quint16 fallback)
 
 Config Config::load(const QString &path)
 {
-    Config c;
-    if (!QFileInfo::exists(path)) {
-        return c;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        raiseUnreadable(path, QStringLiteral("not found: no such file"));
     }
-    QSettings s(path, QSettings::IniFormat);
+    if (info.isDir()) {
+        raiseUnreadable(path, QStringLiteral("cannot be read: it is a folder"));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        raiseUnreadable(path, QStringLiteral("cannot be read: ") + file.errorString());
+    }
+    file.close();
 
-    c.fileServerHost = s.value("fileserver/host", c.fileServerHost).toString();
-    c.fileServerPort = portValue(s, QStringLiteral("fileserver/port"), c.fileServerPort);
+    Config c;
+    c.path = path;
+    QSettings s(path, QSettings::IniFormat);
+    if (s.status() == QSettings::FormatError) {
+        raiseUnreadable(path, QStringLiteral("cannot be read: a line is not in INI form"));
+    }
+    QStringList problems;
+
+    c.fileServerHost = optionalText(s, QStringLiteral("fileserver/host"), c.fileServerHost);
+    c.fileServerPort =
+        portValue(s, c, QStringLiteral("fileserver/port"), c.fileServerPort, problems);
 
     for (int i = 1; i <= 7; ++i) {
-        const QString key = QStringLiteral("database/line%1").arg(i);
-        if (!s.contains(key)) {
-            break;
-        }
-        c.dbConnectionLines << s.value(key).toString();
+        c.dbConnectionLines << requiredText(
+            s, c, QStringLiteral("database/line%1").arg(i),
+            QStringLiteral("line %1 of 7 of the member database connection").arg(i), problems);
     }
 
     c.smsEndpoint = s.value("sms/endpoint").toString();
@@ -55,9 +104,16 @@ Config Config::load(const QString &path)
     c.smsSender = s.value("sms/sender").toString();
     c.smsCaFile = s.value("sms/ca_file").toString();
 
-    c.noticeHost = s.value("notice/host").toString();
+    c.noticeHost = requiredText(s, c, QStringLiteral("notice/host"),
+                                QStringLiteral("the web server of the notice pages, as name or "
+                                               "name:port"),
+                                problems);
 
-    c.legacyCodePage = s.value("legacy/codepage", c.legacyCodePage).toString();
+    c.legacyCodePage = optionalText(s, QStringLiteral("legacy/codepage"), c.legacyCodePage);
+
+    if (!problems.isEmpty()) {
+        raise(problems.join(QLatin1Char('\n')));
+    }
     return c;
 }
 
@@ -68,6 +124,12 @@ QString Config::defaultPath()
         return fromEnv;
     }
     return programDir() + QStringLiteral("quorvent.ini");
+}
+
+QString Config::missingKeyText(const QString &key, const QString &what) const
+{
+    return QStringLiteral("Configuration file %1: %2 is missing or empty (%3)")
+        .arg(path, keyName(key), what);
 }
 
 } // namespace qv

@@ -8,16 +8,22 @@ namespace qv
 
 // What the program needs from outside: one INI file beside the program
 // ("quorvent.ini"), or the file that QUORVENT_CONFIG names. settings.ini is not
-// this file; it remains the remembered member ID alone.
+// this file; it remains the remembered member ID alone. quorvent.ini.example in
+// the source tree lists every key.
 struct Config {
-    // [fileserver]
+    // The file read, named in every message about one of its keys.
+    QString path;
+
+    // [fileserver] optional; absent or empty: these defaults
     QString fileServerHost = QStringLiteral("127.0.0.1");
     quint16 fileServerPort = 5000;
 
-    // [database] line1..line7: the seven base64 "Key=Value" connection lines, in order.
+    // [database] line1..line7, required: the seven base64 "Key=Value"
+    // connection lines, in order.
     QStringList dbConnectionLines;
 
-    // [sms]
+    // [sms] needed only when an SMS is sent, and checked then: the program
+    // works without the SMS service until a window asks for a message.
     QString smsEndpoint; // full https URL of the send operation
     QString smsApiKey;
     QString smsApiSecret;
@@ -26,27 +32,36 @@ struct Config {
     // stand-ins; empty: the system's store alone.
     QString smsCaFile;
 
-    // [notice] host[:port] of the web server carrying the notice pages
+    // [notice] required: host[:port] of the web server carrying the notice pages
     QString noticeHost;
 
-    // [legacy] the code page that stands in for the Windows ANSI code page
+    // [legacy] optional: the code page that stands in for the Windows ANSI
+    // code page; absent or empty: CP949
     QString legacyCodePage = QStringLiteral("CP949");
 
     // Time-outs of the requests that block the window thread, so a server that
     // accepts and never answers cannot freeze the program. Not read from the
     // file: the defaults hold in use; tests shorten them.
     int httpConnectTimeoutMs = 10000; // notice check and SMS: reaching the server
-    int httpRequestTimeoutMs = 30000; // notice check and SMS: the whole request
-    int dbConnectTimeoutS = 10;       // member database: connecting and logging in
-    int dbReadWriteTimeoutS = 30;     // member database: each read and each write
+    // The login window appears only after the notice check, and the check is a
+    // few bytes: a short bound keeps a hung server from holding the start.
+    int noticeRequestTimeoutMs = 5000; // notice check: the whole request
+    int smsRequestTimeoutMs = 30000;   // SMS: the whole request
+    int dbConnectTimeoutS = 10;        // member database: connecting and logging in
+    int dbReadWriteTimeoutS = 30;      // member database: each read and each write
 
-    // Reads path; keys that are absent keep the defaults above. A missing file
-    // gives the defaults. Raises qv::Error naming the key when a value cannot be
-    // used (a port that is not a number from 1 to 65535).
+    // Reads path. Raises qv::Error naming the file when it does not exist or
+    // cannot be read; otherwise one qv::Error listing, one line each with the
+    // file, section and key, every key the start needs that is missing or
+    // empty and every port that is not a number from 1 to 65535.
     static Config load(const QString &path);
 
     // QUORVENT_CONFIG when set, otherwise programDir() + "quorvent.ini".
     static QString defaultPath();
+
+    // "Configuration file <path>: [section] key is missing or empty (what)",
+    // for key given as "section/key".
+    QString missingKeyText(const QString &key, const QString &what) const;
 };
 
 } // namespace qv

@@ -69,7 +69,7 @@ void AccountFixture::redirectSms(const QString &hostPort)
 {
     qv::Config c = qv::config();
     c.smsEndpoint = "https://" + hostPort + "/messages/v4/send";
-    c.httpRequestTimeoutMs = 500;
+    c.smsRequestTimeoutMs = 500;
     qv::setConfig(c);
 }
 

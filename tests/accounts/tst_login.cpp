@@ -293,7 +293,7 @@ void LoginWindowTest::failingNoticeServerGoesToErrorBoxAndWindowShows()
     qv::Config c = qv::config();
     c.noticeHost = listening ? silent.hostPort()
                              : QStringLiteral("127.0.0.1:%1").arg(qvtest::HttpPeer::closedPort());
-    c.httpRequestTimeoutMs = 500;
+    c.noticeRequestTimeoutMs = 500;
     qv::setConfig(c);
     TfrmLogin *w = makeWindow();
     w->show();

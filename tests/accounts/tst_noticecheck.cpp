@@ -6,6 +6,7 @@
 #include "platform/urlopener.h"
 #include "silentpeer.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 class NoticeCheckTest : public QObject
@@ -16,6 +17,7 @@ private Q_SLOTS:
     void opensNoticePageOnlyForExactExists();
     void failureRaisesAndOpensNothing_data();
     void failureRaisesAndOpensNothing();
+    void silentServerHoldsTheCheckOnlyAFewSeconds();
 };
 
 void NoticeCheckTest::opensNoticePageOnlyForExactExists_data()
@@ -66,10 +68,13 @@ void NoticeCheckTest::failureRaisesAndOpensNothing()
                          : status == 0
                              ? QStringLiteral("127.0.0.1:%1").arg(qvtest::HttpPeer::closedPort())
                              : silent.hostPort();
+    constexpr int timeoutMs = 250;
     qv::Config c;
-    c.httpRequestTimeoutMs = 500;
+    c.noticeRequestTimeoutMs = timeoutMs;
     qv::setConfig(c);
     qv::UrlRecorder urls;
+    QElapsedTimer clock;
+    clock.start();
     try {
         qv::checkNoticeAndOpen(host);
         QFAIL("no error raised");
@@ -80,9 +85,25 @@ void NoticeCheckTest::failureRaisesAndOpensNothing()
             QCOMPARE(e.message(), error);
         }
     }
+    // Gives up within a generous bound of its configured time-out.
+    QVERIFY2(clock.elapsed() < 10 * timeoutMs, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(urls.urls().isEmpty());
     QCOMPARE(silent.accepted(), status < 0 ? 1 : 0);
     qv::setConfig(qv::Config{});
+}
+
+// The login window appears only after the check: as configured for use, a
+// server that never answers holds it a few seconds, well short of the 30 s the
+// SMS request may take.
+void NoticeCheckTest::silentServerHoldsTheCheckOnlyAFewSeconds()
+{
+    qvtest::SilentPeer silent;
+    qv::setConfig(qv::Config{});
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY_THROWS_EXCEPTION(qv::Error, qv::checkNoticeAndOpen(silent.hostPort()));
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(silent.accepted(), 1);
 }
 
 QTEST_GUILESS_MAIN(NoticeCheckTest)

@@ -15,6 +15,17 @@ static const QString kKey = QStringLiteral("NCSAYU7YDBXYORXC");
 static const QString kSecret = QStringLiteral("V2ZSKBNQR5XMBJJ0LYMYX6VJ8M0KH1A3");
 static const QString kSender = QStringLiteral("0212345678");
 
+// The text of the error that sending a code raises; empty when none is raised.
+static QString sendError()
+{
+    try {
+        qv::SendSMS("01012345678", "123456", "Your verification code is ");
+    } catch (const qv::Error &e) {
+        return e.message();
+    }
+    return {};
+}
+
 // The signed SMS request against a real HTTPS server on loopback.
 class SmsRequestTest : public QObject
 {
@@ -43,6 +54,8 @@ private Q_SLOTS:
     void transportFailureRaisesWithoutTheSecret();
     void endpointOtherThanHttpsIsRefusedBeforeSending_data();
     void endpointOtherThanHttpsIsRefusedBeforeSending();
+    void missingKeyIsNamedBeforeSending_data();
+    void missingKeyIsNamedBeforeSending();
 
 private:
     std::unique_ptr<qvtest::HttpsPeer> m_peer;
@@ -235,7 +248,9 @@ void SmsRequestTest::status200CountsAsSentWhateverTheBody()
 {
     QFETCH(QByteArray, body);
     m_peer->setReply(200, body);
+    const qsizetype before = m_peer->requests().size();
     qv::SendSMS("01012345678", "123456", "Your password is ");
+    QCOMPARE(m_peer->requests().size(), before + 1);
 }
 
 void SmsRequestTest::otherStatusRaisesWithServiceBody_data()
@@ -255,12 +270,7 @@ void SmsRequestTest::otherStatusRaisesWithServiceBody()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     m_peer->setReply(status, body);
-    try {
-        qv::SendSMS("01012345678", "123456", "Your verification code is ");
-        QFAIL("no error raised");
-    } catch (const qv::Error &e) {
-        QCOMPARE(e.message(), QStringLiteral("SMS 전송 실패: ") + QString::fromUtf8(body));
-    }
+    QCOMPARE(sendError(), QStringLiteral("SMS 전송 실패: ") + QString::fromUtf8(body));
 }
 
 void SmsRequestTest::transportFailureRaisesWithoutTheSecret_data()
@@ -284,17 +294,13 @@ void SmsRequestTest::transportFailureRaisesWithoutTheSecret()
     } else {
         c.smsEndpoint = "https://" + silent.hostPort() + "/messages/v4/send";
     }
-    c.httpRequestTimeoutMs = 500;
+    c.smsRequestTimeoutMs = 500;
     qv::setConfig(c);
     const int before = int(m_peer->requests().size());
-    try {
-        qv::SendSMS("01012345678", "123456", "Your verification code is ");
-        QFAIL("no error raised");
-    } catch (const qv::Error &e) {
-        QVERIFY(!e.message().isEmpty());
-        QVERIFY(!e.message().startsWith(QStringLiteral("SMS 전송 실패: ")));
-        QVERIFY(!e.message().contains(kSecret));
-    }
+    const QString error = sendError();
+    QVERIFY2(!error.isEmpty(), "no error raised");
+    QVERIFY(!error.startsWith(QStringLiteral("SMS 전송 실패: ")));
+    QVERIFY(!error.contains(kSecret));
     QCOMPARE(int(m_peer->requests().size()), before);
     QCOMPARE(silent.accepted(), service == "silent" ? 1 : 0);
 }
@@ -307,7 +313,6 @@ void SmsRequestTest::endpointOtherThanHttpsIsRefusedBeforeSending_data()
     QTest::newRow("upper-case HTTP") << "HTTP://127.0.0.1:%1/messages/v4/send";
     QTest::newRow("no scheme") << "127.0.0.1:%1/messages/v4/send";
     QTest::newRow("other scheme") << "ftp://127.0.0.1:%1/messages/v4/send";
-    QTest::newRow("empty") << "";
 }
 
 void SmsRequestTest::endpointOtherThanHttpsIsRefusedBeforeSending()
@@ -317,15 +322,49 @@ void SmsRequestTest::endpointOtherThanHttpsIsRefusedBeforeSending()
     qv::Config c = qv::config();
     c.smsEndpoint = endpoint.contains("%1") ? endpoint.arg(plain.port()) : endpoint;
     qv::setConfig(c);
-    try {
-        qv::SendSMS("01012345678", "123456", "Your verification code is ");
-        QFAIL("no error raised");
-    } catch (const qv::Error &e) {
-        QCOMPARE(e.message(), "The SMS service address must begin with https:// (configured: " +
-                                  (endpoint.isEmpty() ? QStringLiteral("nothing") : c.smsEndpoint) +
-                                  ")");
-    }
+    QCOMPARE(sendError(), "The SMS service address must begin with https:// (configured: " +
+                              c.smsEndpoint + ")");
     QVERIFY(plain.requests().isEmpty());
+}
+
+// The start does not need the SMS keys; a request without one names it.
+void SmsRequestTest::missingKeyIsNamedBeforeSending_data()
+{
+    QTest::addColumn<QString>("key"); // emptied; "*": all four blanks
+    QTest::addColumn<QString>("expected");
+    const QString file = QStringLiteral("Configuration file /etc/quorvent/site.ini: ");
+    const QList<QPair<QString, QString>> keys = {
+        {"endpoint", "the HTTPS address of the send operation"},
+        {"api_key", "the SMS account's API key"},
+        {"api_secret", "the SMS account's API secret"},
+        {"sender", "the sender number registered with the SMS service"},
+    };
+    QStringList all;
+    for (const auto &[key, what] : keys) {
+        const QString text = file + "[sms] " + key + " is missing or empty (" + what + ")";
+        QTest::newRow(qPrintable(key)) << key << text;
+        all << text;
+    }
+    QTest::newRow("all four blank") << "*" << all.join(QLatin1Char('\n'));
+}
+
+void SmsRequestTest::missingKeyIsNamedBeforeSending()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    qv::Config c = qv::config();
+    c.path = QStringLiteral("/etc/quorvent/site.ini");
+    for (const auto &[name, value] :
+         {std::pair{"endpoint", &c.smsEndpoint}, std::pair{"api_key", &c.smsApiKey},
+          std::pair{"api_secret", &c.smsApiSecret}, std::pair{"sender", &c.smsSender}}) {
+        if (key == QLatin1String(name) || key == "*") {
+            *value = name == key ? QString() : QStringLiteral("  ");
+        }
+    }
+    qv::setConfig(c);
+    const int before = int(m_peer->requests().size());
+    QCOMPARE(sendError(), expected);
+    QCOMPARE(int(m_peer->requests().size()), before);
 }
 
 QTEST_GUILESS_MAIN(SmsRequestTest)

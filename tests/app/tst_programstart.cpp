@@ -1,50 +1,180 @@
+#include "accounts/uLogin.h"
 #include "app/programstart.h"
 #include "platform/messages.h"
+#include "testenv.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+
+using qvtest::ConfigKeys;
 
 // The start of the program with a configuration that cannot be used: the
-// reason is shown and no window opens, so nothing reaches a wrong address.
+// reason is shown, naming the file (and the section and key), and no window
+// opens, so nothing reaches a wrong address.
 class ProgramStartTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void refusesToOpenOnABadFileServerPort_data();
-    void refusesToOpenOnABadFileServerPort();
+    void init();
+    void cleanup();
+    void refusesToOpenWithoutAReadableFile_data();
+    void refusesToOpenWithoutAReadableFile();
+    void refusesToOpenOnAKeyItCannotUse_data();
+    void refusesToOpenOnAKeyItCannotUse();
+    void opensWithTheRequiredKeysAlone();
+
+private:
+    // Opens the main form with the configuration at path and checks that
+    // exactly `expected` (its %1 the path) was shown and nothing opened.
+    void checkRefused(const QString &path, const QString &expected);
+
+    std::unique_ptr<qvtest::Sandbox> m_sandbox;
 };
 
-void ProgramStartTest::refusesToOpenOnABadFileServerPort_data()
+namespace
 {
-    QTest::addColumn<QByteArray>("port");
-    QTest::newRow("zero") << QByteArray("0");
-    QTest::newRow("above 65535") << QByteArray("65536");
-    QTest::newRow("not a number") << QByteArray("50x0");
-    QTest::newRow("empty") << QByteArray("");
+
+const QString kSupply =
+    QStringLiteral(" Put quorvent.ini beside the program or set QUORVENT_CONFIG to the path of a "
+                   "configuration file; quorvent.ini.example lists every key.");
+
+// What each required key holds, as the refusal names it.
+const QList<QPair<QString, QString>> kRequired = {
+    {"[database] line1", "line 1 of 7 of the member database connection"},
+    {"[database] line2", "line 2 of 7 of the member database connection"},
+    {"[database] line3", "line 3 of 7 of the member database connection"},
+    {"[database] line4", "line 4 of 7 of the member database connection"},
+    {"[database] line5", "line 5 of 7 of the member database connection"},
+    {"[database] line6", "line 6 of 7 of the member database connection"},
+    {"[database] line7", "line 7 of 7 of the member database connection"},
+    {"[notice] host", "the web server of the notice pages, as name or name:port"},
+};
+
+QString missingText(const QPair<QString, QString> &key)
+{
+    return "Configuration file %1: " + key.first + " is missing or empty (" + key.second + ")";
 }
 
-void ProgramStartTest::refusesToOpenOnABadFileServerPort()
-{
-    QFETCH(QByteArray, port);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("quorvent.ini"));
-    QFile ini(path);
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[fileserver]\nhost=127.0.0.1\nport=" + port + "\n");
-    ini.close();
-    qputenv("QUORVENT_CONFIG", QFile::encodeName(path));
+} // namespace
 
+void ProgramStartTest::init()
+{
+    qunsetenv("QUORVENT_CONFIG");
+    m_sandbox = std::make_unique<qvtest::Sandbox>();
+}
+
+void ProgramStartTest::cleanup()
+{
+    qunsetenv("QUORVENT_CONFIG");
+    m_sandbox.reset();
+}
+
+void ProgramStartTest::checkRefused(const QString &path, const QString &expected)
+{
     qv::MessageRecorder recorder;
-    QCOMPARE(qv::openMainForm(), nullptr);
-    QCOMPARE(recorder.errors().size(), 1);
-    const QString error = recorder.errors().first();
-    QVERIFY2(
-        error.contains(path) && error.contains(QStringLiteral("[fileserver] port")) &&
-            error.contains(QStringLiteral("'") + QString::fromLatin1(port) + QStringLiteral("'")),
-        qPrintable(error));
+    const std::unique_ptr<TfrmLogin> opened(qv::openMainForm());
+    QVERIFY(!opened);
+    QCOMPARE(recorder.errors(), QStringList{expected.arg(path)});
+    QCOMPARE(recorder.entries().size(), 1);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void ProgramStartTest::refusesToOpenWithoutAReadableFile_data()
+{
+    QTest::addColumn<QString>("name");    // in the sandbox; empty: QUORVENT_CONFIG unset
+    QTest::addColumn<QByteArray>("text"); // the file's content; null: no file; "/": a folder
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("named file does not exist")
+        << "site.ini" << QByteArray() << "Configuration file %1 not found: no such file." + kSupply;
+    QTest::newRow("no quorvent.ini beside the program")
+        << "" << QByteArray() << "Configuration file %1 not found: no such file." + kSupply;
+    QTest::newRow("a folder") << "site.ini" << QByteArray("/")
+                              << "Configuration file %1 cannot be read: it is a folder." + kSupply;
+    QTest::newRow("section header without its bracket")
+        << "site.ini" << QByteArray("[notice\nhost=127.0.0.1\n")
+        << "Configuration file %1 cannot be read: a line is not in INI form." + kSupply;
+}
+
+void ProgramStartTest::refusesToOpenWithoutAReadableFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, expected);
+    const QString path =
+        m_sandbox->filePath(name.isEmpty() ? QStringLiteral("quorvent.ini") : name);
+    if (!name.isEmpty()) {
+        qputenv("QUORVENT_CONFIG", QFile::encodeName(path));
+    }
+    if (text == "/") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (!text.isNull()) {
+        qvtest::writeFile(path, text);
+    }
+    checkRefused(path, expected);
+}
+
+void ProgramStartTest::refusesToOpenOnAKeyItCannotUse_data()
+{
+    QTest::addColumn<ConfigKeys>("keys");
+    QTest::addColumn<QString>("expected");
+
+    const ConfigKeys complete = qvtest::requiredConfigKeys();
+    for (qsizetype i = 0; i < complete.size(); ++i) {
+        ConfigKeys without = complete;
+        without.removeAt(i);
+        ConfigKeys empty = complete;
+        empty[i].second.clear();
+        const QString name = kRequired[i].first;
+        QTest::newRow(qPrintable(name + " missing")) << without << missingText(kRequired[i]);
+        QTest::newRow(qPrintable(name + " empty")) << empty << missingText(kRequired[i]);
+    }
+    ConfigKeys blankHost = complete;
+    blankHost.last().second = "   ";
+    QTest::newRow("[notice] host blank") << blankHost << missingText(kRequired.last());
+
+    QStringList all;
+    for (const auto &key : kRequired) {
+        all << missingText(key);
+    }
+    QTest::newRow("empty file: every required key listed")
+        << ConfigKeys{} << all.join(QLatin1Char('\n'));
+
+    const QList<QPair<QByteArray, QString>> ports = {
+        {"0", "zero"}, {"65536", "above 65535"}, {"50x0", "not a number"}, {"", "empty"}};
+    for (const auto &[port, row] : ports) {
+        QTest::newRow(qPrintable("[fileserver] port " + row))
+            << ConfigKeys{{"fileserver/host", "127.0.0.1"}, {"fileserver/port", port}} + complete
+            << "Configuration file %1: [fileserver] port = '" + QString::fromLatin1(port) +
+                   "' is not a port number (1 to 65535)";
+    }
+}
+
+void ProgramStartTest::refusesToOpenOnAKeyItCannotUse()
+{
+    QFETCH(ConfigKeys, keys);
+    QFETCH(QString, expected);
+    const QString path = m_sandbox->filePath(QStringLiteral("quorvent.ini"));
+    qvtest::writeConfig(path, keys);
+    checkRefused(path, expected);
+}
+
+// The file server, the SMS service and the legacy code page are not needed to
+// start: without them the login window opens.
+void ProgramStartTest::opensWithTheRequiredKeysAlone()
+{
+    const QString path = m_sandbox->filePath(QStringLiteral("site.ini"));
+    qvtest::writeConfig(path, qvtest::requiredConfigKeys());
+    qputenv("QUORVENT_CONFIG", QFile::encodeName(path));
+    qv::MessageRecorder recorder; // the database and the notice server do not answer
+    std::unique_ptr<TfrmLogin> login(qv::openMainForm());
+    QVERIFY(login);
+    QVERIFY(login->isVisible());
+    for (const QString &error : recorder.errors()) {
+        QVERIFY2(!error.startsWith(QStringLiteral("Configuration")), qPrintable(error));
+    }
 }
 
 QTEST_MAIN(ProgramStartTest)

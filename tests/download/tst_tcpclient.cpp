@@ -186,11 +186,13 @@ void TcpClientTest::inputBufferStaysBoundedWhilePeerSendsFarMore()
     }
     peer.send(sent);
 
-    const qsizetype limit = qv::TcpClient::kInputBufferLimit;
+    // A fixed figure, not the client's own limit: raising that limit far (to
+    // tens of MiB) must show here.
+    constexpr qsizetype heldAtMost = 1024 * 1024;
     QTRY_VERIFY(client.connected() && client.bufferedBytes() > 0);
     for (int i = 0; i < 50; ++i) {
         QVERIFY(client.connected());
-        QVERIFY2(client.bufferedBytes() <= limit,
+        QVERIFY2(client.bufferedBytes() <= heldAtMost,
                  qPrintable(QString::number(client.bufferedBytes())));
         QThread::msleep(1);
     }
@@ -206,7 +208,7 @@ void TcpClientTest::inputBufferStaysBoundedWhilePeerSendsFarMore()
         maxBuffered = std::max(maxBuffered, client.bufferedBytes());
         client.readExact(got.data() + at, std::min<qsizetype>(4096, size - at));
     }
-    QVERIFY2(maxBuffered <= limit, qPrintable(QString::number(maxBuffered)));
+    QVERIFY2(maxBuffered <= heldAtMost, qPrintable(QString::number(maxBuffered)));
     QVERIFY(got == sent);
     QVERIFY(client.inputBufferIsEmpty());
 }

@@ -4,6 +4,7 @@
 #include "platform/exclusivefile.h"
 #include "platform/messages.h"
 #include "platform/tasks.h"
+#include "testenv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,7 +27,9 @@ private Q_SLOTS:
     void legacyCodePageDecodesKorean_data();
     void legacyCodePageDecodesKorean();
     void syncCallRunsOnWindowThreadAndBlocks();
+    void configReadsKeysAndKeepsDefaults_data();
     void configReadsKeysAndKeepsDefaults();
+    void exampleConfigurationLoads();
     void configRefusesPortsOutOfRangeNamingTheKey_data();
     void configRefusesPortsOutOfRangeNamingTheKey();
     void finishingPoolTasksDeliversTheirSynchronisedCalls();
@@ -101,22 +104,68 @@ void PlatformServicesTest::syncCallRunsOnWindowThreadAndBlocks()
     QVERIFY(direct);
 }
 
+void PlatformServicesTest::configReadsKeysAndKeepsDefaults_data()
+{
+    QTest::addColumn<QByteArray>("host"); // null: the key is left out
+    QTest::addColumn<QByteArray>("codepage");
+    QTest::addColumn<QString>("expectedHost");
+    QTest::addColumn<QString>("expectedCodepage");
+    QTest::newRow("given") << QByteArray("127.0.0.2") << QByteArray("EUC-KR") << "127.0.0.2"
+                           << "EUC-KR";
+    QTest::newRow("empty") << QByteArray("") << QByteArray("") << "127.0.0.1"
+                           << "CP949";
+    QTest::newRow("absent") << QByteArray() << QByteArray() << "127.0.0.1"
+                            << "CP949";
+}
+
 void PlatformServicesTest::configReadsKeysAndKeepsDefaults()
 {
+    QFETCH(QByteArray, host);
+    QFETCH(QByteArray, codepage);
+    QFETCH(QString, expectedHost);
+    QFETCH(QString, expectedCodepage);
     QTemporaryDir dir;
     const QString path = dir.filePath("q.ini");
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[fileserver]\nhost=127.0.0.2\n[database]\nline1=U2VydmVyPTEyNy4wLjAuMQ==\n"
-            "line2=RGF0YWJhc2U9Q3VzdG9tZXJEQg==\n");
-    f.close();
+    const qvtest::ConfigKeys required = qvtest::requiredConfigKeys();
+    qvtest::ConfigKeys keys = required;
+    if (!host.isNull()) {
+        keys.prepend({"fileserver/host", host});
+    }
+    if (!codepage.isNull()) {
+        keys.append({"legacy/codepage", codepage});
+    }
+    qvtest::writeConfig(path, keys);
     const qv::Config c = qv::Config::load(path);
-    QCOMPARE(c.fileServerHost, QStringLiteral("127.0.0.2"));
+    QCOMPARE(c.fileServerHost, expectedHost);
     QCOMPARE(c.fileServerPort, quint16(5000));
-    QCOMPARE(c.dbConnectionLines.size(), 2);
-    QCOMPARE(c.dbConnectionLines[0], QStringLiteral("U2VydmVyPTEyNy4wLjAuMQ=="));
-    QCOMPARE(c.legacyCodePage, QStringLiteral("CP949"));
-    QCOMPARE(qv::Config::load(dir.filePath("missing.ini")).fileServerPort, quint16(5000));
+    QCOMPARE(c.legacyCodePage, expectedCodepage);
+    QStringList lines;
+    for (const auto &[key, value] : required.first(7)) {
+        lines << QString::fromLatin1(value);
+    }
+    QCOMPARE(c.dbConnectionLines, lines);
+    QCOMPARE(c.noticeHost, QString::fromLatin1(required.last().second));
+    QVERIFY(c.smsEndpoint.isEmpty());
+}
+
+// The example in the source tree loads as it stands, its connection lines in
+// their order and every SMS key set, so a copy of it needs new values only.
+void PlatformServicesTest::exampleConfigurationLoads()
+{
+    const qv::Config c =
+        qv::Config::load(QStringLiteral(QUORVENT_SOURCE_DIR "/quorvent.ini.example"));
+    const QByteArrayList starts = {"Server=",         "Database=CustomerDB", "User_Name=root",
+                                   "Password=",       "Port=3306",           "UseSSL=False",
+                                   "SSLMode=DISABLED"};
+    QCOMPARE(c.dbConnectionLines.size(), starts.size());
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const QByteArray line = QByteArray::fromBase64(c.dbConnectionLines[i].toLatin1());
+        QVERIFY2(line.startsWith(starts[i]), line.constData());
+    }
+    QCOMPARE(c.noticeHost, QStringLiteral("notice.example.com"));
+    QVERIFY(c.smsEndpoint.startsWith(QStringLiteral("https://")));
+    QVERIFY(!c.smsApiKey.isEmpty() && !c.smsApiSecret.isEmpty() && !c.smsSender.isEmpty());
+    QVERIFY(c.smsCaFile.isEmpty());
 }
 
 void PlatformServicesTest::configRefusesPortsOutOfRangeNamingTheKey_data()
@@ -141,10 +190,8 @@ void PlatformServicesTest::configRefusesPortsOutOfRangeNamingTheKey()
     QFETCH(int, port);
     QTemporaryDir dir;
     const QString path = dir.filePath("q.ini");
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[fileserver]\nhost=127.0.0.1\nport=" + value + "\n");
-    f.close();
+    qvtest::writeConfig(path, qvtest::ConfigKeys{{"fileserver/port", value}} +
+                                  qvtest::requiredConfigKeys());
     try {
         const qv::Config c = qv::Config::load(path);
         QVERIFY2(port != 0, qPrintable(QString::number(c.fileServerPort)));

@@ -1,5 +1,7 @@
 #include "testenv.h"
 
+#include "httppeer.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -34,6 +36,34 @@ QStringList pairNames(const QStringList &keys)
               << QStringLiteral("S") + key + QStringLiteral(".dat");
     }
     return names;
+}
+
+ConfigKeys requiredConfigKeys()
+{
+    const QByteArray port = QByteArray::number(HttpPeer::closedPort());
+    const QByteArrayList params = {"Server=127.0.0.1",      "Database=CustomerDB", "User_Name=root",
+                                   "Password=secret123456", "Port=" + port,        "UseSSL=False",
+                                   "SSLMode=DISABLED"};
+    ConfigKeys keys;
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        keys.append({QStringLiteral("database/line%1").arg(i + 1), params[i].toBase64()});
+    }
+    keys.append({QStringLiteral("notice/host"), "127.0.0.1:" + port});
+    return keys;
+}
+
+void writeConfig(const QString &path, const ConfigKeys &keys)
+{
+    QByteArray text;
+    QString section;
+    for (const auto &[key, value] : keys) {
+        if (key.section(QLatin1Char('/'), 0, 0) != section) {
+            section = key.section(QLatin1Char('/'), 0, 0);
+            text += "[" + section.toUtf8() + "]\n";
+        }
+        text += key.section(QLatin1Char('/'), 1).toUtf8() + "=" + value + "\n";
+    }
+    writeFile(path, text);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

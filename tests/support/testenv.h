@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QList>
+#include <QPair>
 #include <QTemporaryDir>
 
 namespace qvtest {
@@ -35,6 +37,16 @@ QDateTime today(int h, int m, int s = 0);
 
 // The buy and the sell data file name of each minute key, in that order.
 QStringList pairNames(const QStringList &keys);
+
+// Keys of a configuration file, "section/key" and value, in file order.
+using ConfigKeys = QList<QPair<QString, QByteArray>>;
+
+// The keys that the start needs and nothing else: the seven connection lines
+// and the notice host, both at a loopback port on which nothing listens.
+ConfigKeys requiredConfigKeys();
+
+// Writes keys as an INI file to path, a section header where the section changes.
+void writeConfig(const QString &path, const ConfigKeys &keys);
 
 // Writes bytes to path, creating parent folders; fails the test on error.
 void writeFile(const QString &path, const QByteArray &bytes);
