@@ -95,6 +95,24 @@ void IncomingFile::write(const char *data, qsizetype size)
     }
 }
 
+bool IncomingFile::renameOverName()
+{
+    if (::renameat(m_dirFd, m_tempName.constData(), m_dirFd, m_name.constData()) == 0) {
+        return true;
+    }
+    if (errno != EISDIR) {
+        return false;
+    }
+    // A folder under the file's name: the rename cannot replace it. An empty
+    // one holds nothing and goes; one with contents stays as it is.
+    if (::unlinkat(m_dirFd, m_name.constData(), AT_REMOVEDIR) != 0) {
+        m_nameHeldByFolder = true;
+        errno = EISDIR;
+        return false;
+    }
+    return ::renameat(m_dirFd, m_tempName.constData(), m_dirFd, m_name.constData()) == 0;
+}
+
 bool IncomingFile::commit()
 {
     if (failed()) {
@@ -114,7 +132,7 @@ bool IncomingFile::commit()
         fail(errno);
         return false;
     }
-    if (::renameat(m_dirFd, m_tempName.constData(), m_dirFd, m_name.constData()) != 0) {
+    if (!renameOverName()) {
         fail(errno);
         return false;
     }

@@ -29,10 +29,12 @@ private:
 // One received file on its way into a StoreFolder. The content goes into a
 // fresh temporary file in the folder itself; commit() renames it over the
 // final name, which replaces whatever entry had that name (a link itself,
-// never its target). So a file appears under its final name only when every
-// byte has been written. The first failure is kept; later writes do nothing,
-// so the caller can go on taking the content off the connection. The
-// temporary file is removed on failure and when the object goes uncommitted.
+// never its target), an empty folder too. A folder with contents is left as
+// it is and the commit fails (nameHeldByFolder()). So a file appears under
+// its final name only when every byte has been written. The first failure is
+// kept; later writes do nothing, so the caller can go on taking the content
+// off the connection. The temporary file is removed on failure and when the
+// object goes uncommitted.
 class IncomingFile
 {
 public:
@@ -46,16 +48,20 @@ public:
 
     bool failed() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; } // the system's reason
+    // True when the commit failed on a folder with contents under the name.
+    bool nameHeldByFolder() const { return m_nameHeldByFolder; }
 
 private:
     void fail(int error);
     void discard();
+    bool renameOverName(); // errno set when false
 
     int m_dirFd;
     QByteArray m_name;
     QByteArray m_tempName;
     int m_fd = -1;
     QString m_error;
+    bool m_nameHeldByFolder = false;
 };
 
 } // namespace qv

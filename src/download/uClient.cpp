@@ -171,14 +171,16 @@ void TfrmReceive::skipBytes(qint64 n)
     }
 }
 
-void TfrmReceive::reportStoreFailure(const QString &text)
+bool TfrmReceive::reportStoreFailure(const QString &text)
 {
     // The scheduler asks for a missing file ten times a second, and every reply
     // fails alike while the disk is full or the folder cannot be made.
-    if (!m_storeFailureShown) {
-        m_storeFailureShown = true;
-        qv::showMessage(text);
+    if (m_storeFailureShown) {
+        return false;
     }
+    m_storeFailureShown = true;
+    qv::showMessage(text);
+    return true;
 }
 
 void TfrmReceive::ReceiveFile()
@@ -238,8 +240,16 @@ void TfrmReceive::ReceiveFile()
         }
         if (file.commit()) {
             m_storeFailureShown = false;
+            m_heldNamesShown.remove(name);
         } else if (IdTCPClient1.connected()) {
-            reportStoreFailure(QStringLiteral("Error receiving file: ") + file.errorString());
+            const QString text = QStringLiteral("Error receiving file: ") + file.errorString();
+            // Other files are stored between the passes that ask for a name
+            // held by a folder, so that failure is shown once for the name.
+            if (!file.nameHeldByFolder()) {
+                reportStoreFailure(text);
+            } else if (!m_heldNamesShown.contains(name) && reportStoreFailure(text)) {
+                m_heldNamesShown.insert(name);
+            }
         }
     } catch (const std::exception &e) {
         const bool open = IdTCPClient1.connected();

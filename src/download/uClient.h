@@ -3,6 +3,7 @@
 #include "minutefiles/filerequest.h"
 #include "platform/tcpclient.h"
 
+#include <QSet>
 #include <QWidget>
 #include <atomic>
 
@@ -52,9 +53,13 @@ private:
     // Reads and drops n bytes, so the stream stays in step after a reply whose
     // content is not stored.
     void skipBytes(qint64 n);
-    // Shows a failure to store a reply, once until a file has been stored again.
-    void reportStoreFailure(const QString &text);
+    // Shows a failure to store a reply, once until a file has been stored
+    // again; false when it was not shown.
+    bool reportStoreFailure(const QString &text);
     bool m_storeFailureShown = false;
+    // Names held by a folder with contents whose failure has been shown; a
+    // name leaves when its file is stored.
+    QSet<QString> m_heldNamesShown;
 
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_taskRunning{false};

@@ -23,7 +23,11 @@ QString dataLoadPath(const QString &fileName); // <cwd>/Data/<fileName>
 // True only when path names a regular file itself: a folder, a symbolic link
 // (whatever it leads to) or anything else under a data file's name counts as
 // missing, for the requesters and the loads alike. The receiver stores a file
-// by replacing the name itself, so a requested file replaces such an entry.
+// by replacing the name itself, so a requested file replaces a link (never
+// touching what it leads to), any other entry that is no folder, and an empty
+// folder. A folder with contents is left whole: the name stays missing, the
+// replies for it are read and dropped, and the receiver shows that failure
+// once for the name, until its file is stored.
 bool isDataFile(const QString &path);
 
 } // namespace qv

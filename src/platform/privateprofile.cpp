@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QtEndian>
 #include <optional>
 
 namespace qv
@@ -14,16 +15,88 @@ namespace qv
 namespace
 {
 
-// The file as lines of bytes without their terminators, and the terminator the
-// file uses, so a rewrite keeps Windows files in CR LF and Unix files in LF.
-// Lines stay bytes: a line that is not UTF-8 (a file saved in a legacy code
-// page) is written back exactly as it was read; names are matched on each
-// line's UTF-8 reading.
-struct ProfileText {
-    QList<QByteArray> lines;
-    QByteArray eol = "\n";
-    bool endsWithEol = true;
+// A file that starts with a UTF-16 byte order mark (FF FE or FE FF), as the
+// Windows functions read and write them, is UTF-16 text in that byte order;
+// any other file is 8-bit. A rewrite keeps the file's encoding and its mark,
+// so one file never holds two encodings.
+enum class Encoding { EightBit, Utf16Le, Utf16Be };
+
+// One line without its terminator. Names and values are matched on text. An
+// 8-bit line keeps its bytes as read and is written back from them, so a line
+// that is not UTF-8 (a file saved in a legacy code page) stays exactly as it
+// was; a UTF-16 line's text holds its code units unchanged, unpaired
+// surrogates included, so it needs no copy.
+struct ProfileLine {
+    QString text;
+    std::optional<QByteArray> raw;
 };
+
+// The file as lines, and what a rewrite keeps: the encoding, the terminator
+// the file uses (Windows files stay in CR LF, Unix files in LF) and the odd
+// last byte of a UTF-16 file, which is no code unit and stays the last byte.
+struct ProfileText {
+    Encoding encoding = Encoding::EightBit;
+    QList<ProfileLine> lines;
+    QString eol = QStringLiteral("\n");
+    bool endsWithEol = true;
+    QByteArray oddByte;
+};
+
+QString fromUtf16(QByteArrayView bytes, Encoding encoding)
+{
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    if (encoding == Encoding::Utf16Le) {
+        qFromLittleEndian<char16_t>(bytes.data(), text.size(), text.data());
+    } else {
+        qFromBigEndian<char16_t>(bytes.data(), text.size(), text.data());
+    }
+    return text;
+}
+
+QByteArray toUtf16(const QString &text, Encoding encoding)
+{
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    if (encoding == Encoding::Utf16Le) {
+        qToLittleEndian<char16_t>(text.constData(), text.size(), bytes.data());
+    } else {
+        qToBigEndian<char16_t>(text.constData(), text.size(), bytes.data());
+    }
+    return bytes;
+}
+
+// Text (bytes or code units) split into lines without their terminators.
+template<typename Text> QList<Text> splitLines(Text text, ProfileText &p)
+{
+    using Char = typename Text::value_type;
+    if (text.contains(Text("\r\n"))) {
+        p.eol = QStringLiteral("\r\n");
+    }
+    text.replace(Text("\r\n"), Text("\n"));
+    if (text.isEmpty()) {
+        return {};
+    }
+    p.endsWithEol = text.endsWith(Char('\n'));
+    if (p.endsWithEol) {
+        text.chop(1);
+    }
+    return text.split(Char('\n'));
+}
+
+template<typename Text, typename LineText>
+Text joinLines(const ProfileText &p, const Text &eol, LineText lineText)
+{
+    Text text;
+    for (qsizetype i = 0; i < p.lines.size(); ++i) {
+        if (i > 0) {
+            text += eol;
+        }
+        text += lineText(p.lines[i]);
+    }
+    if (!p.lines.isEmpty() && p.endsWithEol) {
+        text += eol;
+    }
+    return text;
+}
 
 std::optional<ProfileText> readText(const QString &path)
 {
@@ -31,28 +104,37 @@ std::optional<ProfileText> readText(const QString &path)
     if (!f.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    QByteArray text = f.readAll();
+    const QByteArray bytes = f.readAll();
     ProfileText p;
-    if (text.contains("\r\n")) {
-        p.eol = "\r\n";
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        p.encoding = bytes.front() == '\xFF' ? Encoding::Utf16Le : Encoding::Utf16Be;
+        QByteArrayView units = QByteArrayView(bytes).sliced(2);
+        if (units.size() % 2 != 0) {
+            p.oddByte = units.last(1).toByteArray();
+            units.chop(1);
+        }
+        for (QString &line : splitLines(fromUtf16(units, p.encoding), p)) {
+            p.lines.append({std::move(line), std::nullopt});
+        }
+    } else {
+        for (QByteArray &line : splitLines(bytes, p)) {
+            p.lines.append({QString::fromUtf8(line), std::move(line)});
+        }
     }
-    text.replace("\r\n", "\n");
-    if (text.isEmpty()) {
-        return p;
-    }
-    p.endsWithEol = text.endsWith('\n');
-    if (p.endsWithEol) {
-        text.chop(1);
-    }
-    p.lines = text.split('\n');
     return p;
 }
 
 bool writeText(const QString &path, const ProfileText &p)
 {
-    QByteArray bytes = p.lines.join(p.eol);
-    if (!p.lines.isEmpty() && p.endsWithEol) {
-        bytes += p.eol;
+    QByteArray bytes;
+    if (p.encoding == Encoding::EightBit) {
+        bytes = joinLines(p, p.eol.toLatin1(), [](const ProfileLine &line) {
+            return line.raw ? *line.raw : line.text.toUtf8();
+        });
+    } else {
+        const QString text = QChar(0xFEFF) + // the byte order mark, in the file's order
+                             joinLines(p, p.eol, [](const ProfileLine &line) { return line.text; });
+        bytes = toUtf16(text, p.encoding) + p.oddByte;
     }
     // Replaced as a whole where the folder allows it, so a crash never leaves a
     // half-written file; written in place where only the file itself is writable.
@@ -68,9 +150,9 @@ bool writeText(const QString &path, const ProfileText &p)
     return f.commit();
 }
 
-std::optional<QString> sectionName(const QByteArray &line)
+std::optional<QString> sectionName(const ProfileLine &line)
 {
-    const QString t = QString::fromUtf8(line).trimmed();
+    const QString t = line.text.trimmed();
     if (!t.startsWith(QLatin1Char('['))) {
         return std::nullopt;
     }
@@ -87,7 +169,7 @@ struct SectionRange {
     qsizetype end = -1;
 };
 
-SectionRange findSection(const QList<QByteArray> &lines, const QString &section)
+SectionRange findSection(const QList<ProfileLine> &lines, const QString &section)
 {
     SectionRange r;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -109,16 +191,15 @@ SectionRange findSection(const QList<QByteArray> &lines, const QString &section)
     return r;
 }
 
-qsizetype findKey(const QList<QByteArray> &lines, const SectionRange &r, const QString &key)
+qsizetype findKey(const QList<ProfileLine> &lines, const SectionRange &r, const QString &key)
 {
     for (qsizetype i = r.header + 1; i < r.end; ++i) {
-        const QByteArray &line = lines[i];
-        // '=' is one byte in UTF-8 and never part of another character.
-        const qsizetype eq = line.indexOf('=');
-        if (eq < 0 || QString::fromUtf8(line).trimmed().startsWith(QLatin1Char(';'))) {
+        const QString &line = lines[i].text;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || line.trimmed().startsWith(QLatin1Char(';'))) {
             continue;
         }
-        if (QString::fromUtf8(line.left(eq)).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+        if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
             return i;
         }
     }
@@ -152,8 +233,8 @@ QString readProfileString(const QString &path, const QString &section, const QSt
     if (at < 0) {
         return fallback;
     }
-    const QByteArray &line = p->lines[at];
-    return unquoted(QString::fromUtf8(line.mid(line.indexOf('=') + 1)));
+    const QString &line = p->lines[at].text;
+    return unquoted(line.mid(line.indexOf(QLatin1Char('=')) + 1));
 }
 
 void writeProfileString(const QString &path, const QString &section, const QString &key,
@@ -172,19 +253,17 @@ void writeProfileString(const QString &path, const QString &section, const QStri
     // the value ends at its first CR or LF.
     static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
     const qsizetype cut = value.indexOf(lineBreak);
-    const QByteArray entry =
-        QString(key + QLatin1Char('=') + (cut < 0 ? value : value.left(cut))).toUtf8();
+    const ProfileLine entry{key + QLatin1Char('=') + (cut < 0 ? value : value.left(cut)), {}};
     const SectionRange r = findSection(p.lines, section);
     if (r.header < 0) {
-        p.lines << QString(QLatin1Char('[') + section + QLatin1Char(']')).toUtf8() << entry;
+        p.lines << ProfileLine{QLatin1Char('[') + section + QLatin1Char(']'), {}} << entry;
         p.endsWithEol = true;
     } else if (const qsizetype at = findKey(p.lines, r, key); at >= 0) {
         p.lines[at] = entry;
     } else {
         // After the section's last non-blank line, so blank separators stay put.
         qsizetype insertAt = r.end;
-        while (insertAt > r.header + 1 &&
-               QString::fromUtf8(p.lines[insertAt - 1]).trimmed().isEmpty()) {
+        while (insertAt > r.header + 1 && p.lines[insertAt - 1].text.trimmed().isEmpty()) {
             --insertAt;
         }
         p.lines.insert(insertAt, entry);

@@ -9,7 +9,10 @@ namespace qv
 // ("[Section]" lines and "Key=Value" lines), as the private-profile functions do:
 // section and key names match without regard to letter case, and a write or a
 // removal changes only the one key line; every other line of the file, comments
-// and unknown sections included, stays as it was. The file is UTF-8 text.
+// and unknown sections included, stays as it was. A file that starts with a
+// UTF-16 byte order mark (FF FE or FE FF) is read and rewritten as UTF-16 in
+// that byte order; any other file is UTF-8 text (lines in another 8-bit code
+// page are kept as they are), and a new file is UTF-8.
 
 // The value of key in section, surrounding blanks removed (and one pair of
 // enclosing quotes, as the Windows reader does); fallback when the file, the

@@ -8,6 +8,27 @@
 using qvtest::readFile;
 using qvtest::writeFile;
 
+namespace
+{
+
+const QByteArray kLittleEndianMark("\xFF\xFE");
+const QByteArray kBigEndianMark("\xFE\xFF");
+
+// text's code units in the byte order that mark names, after the mark.
+QByteArray utf16(const QByteArray &mark, const QString &text)
+{
+    QByteArray bytes = mark;
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += mark == kLittleEndianMark ? low : high;
+        bytes += mark == kLittleEndianMark ? high : low;
+    }
+    return bytes;
+}
+
+} // namespace
+
 class PrivateProfileTest : public QObject
 {
     Q_OBJECT
@@ -20,6 +41,8 @@ private Q_SLOTS:
     void valueEndsAtItsFirstLineBreak_data();
     void valueEndsAtItsFirstLineBreak();
     void deleteRemovesOnlyTheKeyLine();
+    void utf16FileIsEditedInUtf16_data();
+    void utf16FileIsEditedInUtf16();
     void unwritablePlaceRaisesWithFullPath_data();
     void unwritablePlaceRaisesWithFullPath();
 
@@ -43,6 +66,13 @@ void PrivateProfileTest::readsValueOrFallback_data()
         << QByteArray("[UserSettings]\nA=1\n[Next]\nUserID=no\n") << "none";
     QTest::newRow("utf-8 value") << QByteArray("[UserSettings]\nUserID=caf\xC3\xA9\n")
                                  << QStringLiteral("café");
+    QTest::newRow("utf-16le") << utf16(kLittleEndianMark,
+                                       "[Other]\r\nUserID=x\r\n"
+                                       "[usersettings]\r\n userid = \"김01\" \r\n")
+                              << QStringLiteral("김01");
+    QTest::newRow("utf-16be") << utf16(kBigEndianMark, "[UserSettings]\nUserID=kim01\n") << "kim01";
+    QTest::newRow("utf-16 without the key")
+        << utf16(kBigEndianMark, "[UserSettings]\nA=1\n") << "none";
 }
 
 void PrivateProfileTest::readsValueOrFallback()
@@ -140,6 +170,76 @@ void PrivateProfileTest::deleteRemovesOnlyTheKeyLine()
     QFile::remove(path());
     QVERIFY(qv::deleteProfileKey(path(), "UserSettings", "UserID"));
     QVERIFY(!QFile::exists(path()));
+}
+
+void PrivateProfileTest::utf16FileIsEditedInUtf16_data()
+{
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("remove"); // else UserID is set to "kim01"
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QByteArray>("oddByte"); // after the code units, before and after
+
+    // A character beyond U+FFFF (a surrogate pair) and two unpaired surrogates.
+    const QString odd = QStringLiteral("; 𝄞 ") + QChar(0xD800) + QLatin1Char('x') + QChar(0xDC01);
+    for (const QByteArray &mark : {kLittleEndianMark, kBigEndianMark}) {
+        const char *order = mark == kLittleEndianMark ? "le" : "be";
+        QTest::addRow("%s: key replaced, the rest and CR LF kept", order)
+            << mark
+            << QStringLiteral(
+                   "; 설정\r\n[Window]\r\nLeft=10\r\n\r\n[UserSettings]\r\nUserID=old\r\n"
+                   "Theme=dark\r\n")
+            << false
+            << QStringLiteral(
+                   "; 설정\r\n[Window]\r\nLeft=10\r\n\r\n[UserSettings]\r\nUserID=kim01\r\n"
+                   "Theme=dark\r\n")
+            << QByteArray();
+        QTest::addRow("%s: key added to its section", order)
+            << mark << QStringLiteral("[UserSettings]\nTheme=dark\n\n[Window]\nLeft=10\n") << false
+            << QStringLiteral("[UserSettings]\nTheme=dark\nUserID=kim01\n\n[Window]\nLeft=10\n")
+            << QByteArray();
+        QTest::addRow("%s: section added", order)
+            << mark << QStringLiteral("[Window]\nLeft=10") << false
+            << QStringLiteral("[Window]\nLeft=10\n[UserSettings]\n"
+                              "UserID=kim01\n")
+            << QByteArray();
+        QTest::addRow("%s: mark alone", order)
+            << mark << QString() << false << QStringLiteral("[UserSettings]\nUserID=kim01\n")
+            << QByteArray();
+        QTest::addRow("%s: key removed", order)
+            << mark << QStringLiteral("[UserSettings]\r\nUserID=kim01\r\nTheme=dark\r\n[W]\r\n")
+            << true << QStringLiteral("[UserSettings]\r\nTheme=dark\r\n[W]\r\n") << QByteArray();
+        QTest::addRow("%s: unpaired surrogates kept", order)
+            << mark << odd + QStringLiteral("\n[UserSettings]\nUserID=") + odd + QLatin1Char('\n')
+            << false << odd + QStringLiteral("\n[UserSettings]\nUserID=kim01\n") << QByteArray();
+        QTest::addRow("%s: odd last byte kept last", order)
+            << mark << QStringLiteral("[Window]\nLeft=10\n") << false
+            << QStringLiteral("[Window]\nLeft=10\n[UserSettings]\nUserID=kim01\n")
+            << QByteArray("\x0A");
+        QTest::addRow("%s: odd last byte kept on removal", order)
+            << mark << QStringLiteral("[UserSettings]\nUserID=kim01\nA=1") << true
+            << QStringLiteral("[UserSettings]\nA=1") << QByteArray("\xD8");
+    }
+}
+
+// The whole file stays UTF-16 in its byte order: no 8-bit line is added and no
+// line of another encoding is left behind.
+void PrivateProfileTest::utf16FileIsEditedInUtf16()
+{
+    QFETCH(QByteArray, mark);
+    QFETCH(QString, before);
+    QFETCH(bool, remove);
+    QFETCH(QString, after);
+    QFETCH(QByteArray, oddByte);
+    writeFile(path(), utf16(mark, before) + oddByte);
+    if (remove) {
+        QVERIFY(qv::deleteProfileKey(path(), "UserSettings", "UserID"));
+    } else {
+        qv::writeProfileString(path(), "UserSettings", "UserID", "kim01");
+    }
+    QCOMPARE(readFile(path()), utf16(mark, after) + oddByte);
+    QCOMPARE(qv::readProfileString(path(), "UserSettings", "UserID", "none"),
+             remove ? QStringLiteral("none") : QStringLiteral("kim01"));
 }
 
 void PrivateProfileTest::unwritablePlaceRaisesWithFullPath_data()

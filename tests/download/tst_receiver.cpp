@@ -1,6 +1,7 @@
 #include "download/uClient.h"
 #include "download/wireprotocol.h"
 #include "loopbackpeer.h"
+#include "minutefiles/datafile.h"
 #include "minutefiles/datafolder.h"
 #include "platform/config.h"
 #include "platform/environment.h"
@@ -226,6 +227,8 @@ private Q_SLOTS:
     void storingNeverWritesThroughALink_data();
     void storingNeverWritesThroughALink();
     void storeFailuresAreShownOnceUntilAFileIsStored();
+    void entryUnderTheFileName_data();
+    void entryUnderTheFileName();
     void storingWaitsOnNoDiskSync();
     void stalledReplyTimesOutReportsOnceAndCloses();
     void unknownTagClosesConnectionQuietly();
@@ -430,7 +433,8 @@ void ReceiverTest::storeFailureDrainsTheReplyAndReports()
         qvtest::writeFile(blocked + QStringLiteral("Data"), "a file where the folder should be");
         qv::setProgramDir(blocked);
     } else {
-        QDir().mkpath(rig.dataPath(name)); // a folder where the file should be
+        // A folder with contents where the file should be.
+        qvtest::writeFile(rig.dataPath(name) + QStringLiteral("/inside"), "kept");
     }
     // Content that would read as an unknown tag if it were left on the stream.
     rig.peer.send(wire::fileReply(name, QByteArray(5000, 'z')));
@@ -549,13 +553,13 @@ void ReceiverTest::storeFailuresAreShownOnceUntilAFileIsStored()
     Rig rig;
     // The first reply finds a program folder where "Data" cannot be made; the
     // box it shows points the program back at the sandbox, whose data folder
-    // has folders under the names of the replies that must fail.
+    // has folders with contents under the names of the replies that must fail.
     const QString blocked = rig.sandbox.filePath(QStringLiteral("blocked/"));
     qvtest::writeFile(blocked + QStringLiteral("Data"), "a file where the folder should be");
     qv::setProgramDir(blocked);
     SwitchingSink sink(rig.sandbox.path());
     for (const char *name : {"f2.dat", "f3.dat", "f5.dat", "f6.dat"}) {
-        QDir().mkpath(rig.dataPath(QLatin1String(name)));
+        qvtest::writeFile(rig.dataPath(QLatin1String(name)) + QStringLiteral("/inside"), "kept");
     }
     QByteArray replies;
     for (const char *name : {"f1.dat", "f2.dat", "f3.dat", "good.dat", "f5.dat", "f6.dat"}) {
@@ -569,6 +573,59 @@ void ReceiverTest::storeFailuresAreShownOnceUntilAFileIsStored()
                               QStringLiteral("Data/"),
                           QStringLiteral("Error receiving file: Is a directory")}));
     QCOMPARE(qvtest::readFile(rig.dataPath(QStringLiteral("good.dat"))), QByteArray(5000, 'z'));
+}
+
+void ReceiverTest::entryUnderTheFileName_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("stored"); // else the entry stays whole and the failure is shown once
+    QTest::newRow("empty folder") << QStringLiteral("empty folder") << true;
+    QTest::newRow("link to a folder outside") << QStringLiteral("link") << true;
+    QTest::newRow("folder with contents") << QStringLiteral("full folder") << false;
+}
+
+// The scheduler asks for a missing file at every pass, beside its pair, whose
+// file stores fine: a folder in the way must be dealt with once.
+void ReceiverTest::entryUnderTheFileName()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, stored);
+    Rig rig;
+    const QString name = QStringLiteral("B20250305_0922.dat");
+    const QString pair = QStringLiteral("S20250305_0922.dat");
+    const QString outside = rig.sandbox.filePath(QStringLiteral("outside"));
+    qvtest::writeFile(outside + QStringLiteral("/kept.dat"), "kept outside");
+    QDir().mkpath(rig.sandbox.dataDir());
+    if (entry == QStringLiteral("empty folder")) {
+        QVERIFY(QDir().mkpath(rig.dataPath(name)));
+    } else if (entry == QStringLiteral("link")) {
+        QVERIFY(QFile::link(outside, rig.dataPath(name)));
+    } else {
+        qvtest::writeFile(rig.dataPath(name) + QStringLiteral("/kept.dat"), "kept inside");
+    }
+    const QByteArray record = QStringLiteral("005930,삼성전자,100\r\n").toUtf8();
+
+    for (int pass = 0; pass < 3; ++pass) {
+        rig.peer.send(wire::fileReply(name, qv::encodeDataFile(record)) +
+                      wire::fileReply(pair, qv::encodeDataFile(record)));
+        QVERIFY(rig.settle());
+    }
+    QVERIFY(qv::isDataFile(qv::dataTestPath(pair)));
+    QCOMPARE(qv::isDataFile(qv::dataTestPath(name)), stored);
+    if (stored) {
+        QCOMPARE(qv::decryptAndLoadFile(qv::dataLoadPath(name)), record);
+        QVERIFY(rig.messages.entries().isEmpty());
+    } else {
+        QCOMPARE(qvtest::readFile(rig.dataPath(name) + QStringLiteral("/kept.dat")),
+                 QByteArray("kept inside"));
+        QCOMPARE(dataFolderEntries(rig.dataPath(name)), QStringList{QStringLiteral("kept.dat")});
+        QCOMPARE(rig.messages.messages(),
+                 QStringList{QStringLiteral("Error receiving file: Is a directory")});
+    }
+    QCOMPARE(dataFolderEntries(rig.sandbox.dataDir()), (QStringList{name, pair})); // no temporary
+    QCOMPARE(qvtest::readFile(outside + QStringLiteral("/kept.dat")), QByteArray("kept outside"));
+    QCOMPARE(dataFolderEntries(outside), QStringList{QStringLiteral("kept.dat")});
+    QVERIFY(!rig.peer.clientClosed());
 }
 
 void ReceiverTest::storingWaitsOnNoDiskSync()
