@@ -4,10 +4,12 @@
 #include "analysis/mainwindow/Unit1.h"
 #include "analysis/mainwindow/gridsort.h"
 #include "analysis/mainwindow/totaltable.h"
+#include "medianreporter.h"
 #include "minutefiles/datafile.h"
 #include "platform/stringgrid.h"
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -16,12 +18,22 @@
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <vector>
 
 namespace
 {
 
 constexpr int kStocks = 2700;
+// The sell side lists stocks from this one on, so 300 stocks of each side are
+// missing from the other.
+constexpr int kSellFirst = 300;
+// The total table of such a pair: every stock of either side once, and the titles.
+constexpr int kTableRows = kSellFirst + kStocks + 1;
+// The table rows of the last automatic reload, for the closing line, and
+// whether a reload failed to build the table.
+int reloadTableRows = 0;
+bool reloadFailed = false;
 
 QString codeOf(int i)
 {
@@ -69,7 +81,7 @@ const qv::StringGrid &buyGrid()
 
 const qv::StringGrid &sellGrid()
 {
-    static const qv::StringGrid g = sourceGrid(2, 300);
+    static const qv::StringGrid g = sourceGrid(2, kSellFirst);
     return g;
 }
 
@@ -153,8 +165,11 @@ void writeDataFile(const QString &path, const QStringList &lines)
 }
 
 // A whole automatic reload: two loads, two comparisons and one build, against
-// first minutes of 2,700 records. Alternates between two minutes so that every
-// iteration is a real reload.
+// first minutes of 2,700 records. Outside the timed part the second buy picker
+// goes back to 09:00, so each reload meets a minute new to the window; the two
+// reloaded minutes alternate so that no load finds the grid already holding its
+// file. A reload that was dropped (the counter did not grow by 2) or built a
+// table of another size stops the benchmark.
 void BM_AutomaticReload_2700(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -165,7 +180,8 @@ void BM_AutomaticReload_2700(benchmark::State &state)
                             QStringLiteral("20250305_0903")};
     for (int i = 0; i < 3; ++i) {
         writeDataFile(QStringLiteral("Data/B%1.dat").arg(keys[i]), minuteRecords(10 + i, 0));
-        writeDataFile(QStringLiteral("Data/S%1.dat").arg(keys[i]), minuteRecords(20 + i, 300));
+        writeDataFile(QStringLiteral("Data/S%1.dat").arg(keys[i]),
+                      minuteRecords(20 + i, kSellFirst));
     }
     {
         TfrmMain w;
@@ -174,12 +190,30 @@ void BM_AutomaticReload_2700(benchmark::State &state)
         w.Button4Click(&w);
         w.edcpM1->setText(QStringLiteral("S%1.dat").arg(keys[0]));
         w.Button11Click(&w);
+        const QDateTime before(QDate(2025, 3, 5), QTime(9, 0));
         int next = 1;
         for (auto _ : state) {
+            state.PauseTiming();
+            w.DateTimePicker2->setDateTime(before);
+            const int counted = w.pgMCnt;
+            state.ResumeTiming();
             w.NewMinuteReload(keys[next], w.Timer8);
+            state.PauseTiming();
+            const QString loaded = QStringLiteral("B%1.dat").arg(keys[next]);
+            const int rows = w.sgTotalTarget->grid().rowCount();
+            if (w.pgMCnt != counted + 2 || w.edcp2->text() != loaded || rows != kTableRows) {
+                state.SkipWithError(
+                    qPrintable(QStringLiteral("reload of %1 built no table: %2 rows, counter +%3")
+                                   .arg(keys[next])
+                                   .arg(rows)
+                                   .arg(w.pgMCnt - counted)));
+                reloadFailed = true;
+                break;
+            }
             next = next == 1 ? 2 : 1;
+            state.ResumeTiming();
         }
-        state.counters["tableRows"] = w.sgTotalTarget->grid().rowCount();
+        reloadTableRows = w.sgTotalTarget->grid().rowCount();
     }
     QDir::setCurrent(oldCwd);
 }
@@ -206,7 +240,17 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+
+    if (reloadFailed) {
+        return 1;
+    }
+    const auto reload = reporter.medians.find("BM_AutomaticReload_2700");
+    if (reload == reporter.medians.end()) {
+        return 0; // filtered out
+    }
+    std::printf("\nreload = %.2f ms, table rows = %d\n", reload->second, reloadTableRows);
     return 0;
 }

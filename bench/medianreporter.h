@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // Keeps the median real time of each repeated benchmark while printing as
@@ -10,6 +11,10 @@
 class MedianReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Colours only on a terminal: a reporter passed in does not get the
+    // library's own choice.
+    MedianReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run> &reports) override
     {
         for (const Run &r : reports) {

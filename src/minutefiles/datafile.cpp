@@ -129,17 +129,24 @@ int posEx(QStringView subStr, QStringView s, int offset)
 QList<QStringView> splitFields(QStringView line)
 {
     QList<QStringView> fields;
-    const int n = int(line.size());
-    int start = 1;
-    while (start <= n) {
-        int p = posEx(u",", line, start);
-        if (p == 0) {
-            p = n + 1;
+    splitFields(line, fields);
+    return fields;
+}
+
+void splitFields(QStringView line, QList<QStringView> &fields)
+{
+    fields.clear();
+    const qsizetype n = line.size();
+    qsizetype start = 0;
+    while (start < n) {
+        // Fields are short: a plain scan beats a library search's set-up.
+        qsizetype p = start;
+        while (p < n && line[p] != u',') {
+            ++p;
         }
-        fields.append(line.mid(start - 1, p - start));
+        fields.append(line.sliced(start, p - start));
         start = p + 1;
     }
-    return fields;
 }
 
 QByteArray encodeDataFile(QByteArrayView bytes)

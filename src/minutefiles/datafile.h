@@ -48,6 +48,8 @@ int posEx(QStringView subStr, QStringView s, int offset);
 // The field splitter: "a,b," gives a / b; "a,b,," gives a / b / (empty); an
 // empty line gives no field. The views point into line.
 QList<QStringView> splitFields(QStringView line);
+// The same into fields, replacing what it held (a loop keeps one list).
+void splitFields(QStringView line, QList<QStringView> &fields);
 
 // The writer's coding: base64 with "=" padding and CR LF after every 76 characters.
 QByteArray encodeDataFile(QByteArrayView bytes);

@@ -1,6 +1,7 @@
 #include "stringgrid.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qv {
 
@@ -63,6 +64,50 @@ void StringGrid::setCell(int col, int row, QString &&text)
     touched();
 }
 
+void StringGrid::setCellText(int col, int row, QStringView text)
+{
+    if (col < 0 || row < 0) {
+        return;
+    }
+    if (text.isEmpty() && cell(col, row).isEmpty()) {
+        return;
+    }
+    QString &dst = rowStore(row, col + 1)[size_t(col)];
+    if (!dst.isDetached()) {
+        dst = text.toString();
+    } else {
+        // Written in place: grown first (a reallocation keeps the old text,
+        // never what was written past it), shortened after. The text may be
+        // a view of this very cell.
+        const qsizetype n = text.size();
+        if (n > dst.size()) {
+            dst.resize(n);
+        }
+        std::memmove(dst.data(), text.data(), size_t(n) * sizeof(QChar));
+        if (n < dst.size()) {
+            dst.truncate(n);
+        }
+    }
+    touched();
+}
+
+void StringGrid::setCellNumber(int col, int row, qint64 value)
+{
+    char16_t text[24];
+    char16_t *end = text + 24;
+    char16_t *p = end;
+    // Digits of the magnitude as unsigned, so the smallest value has one too.
+    quint64 m = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        *--p = char16_t(u'0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    if (value < 0) {
+        *--p = u'-';
+    }
+    setCellText(col, row, QStringView(p, end));
+}
+
 void StringGrid::exchangeRows(int a, int b)
 {
     if (a == b || a < 0 || b < 0) {
@@ -98,7 +143,11 @@ void StringGrid::clearVisible()
         auto &row = m_cells[r];
         const size_t cols = std::min(row.size(), size_t(m_cols));
         for (size_t c = 0; c < cols; ++c) {
-            row[c] = QString();
+            if (row[c].isDetached()) {
+                row[c].truncate(0);
+            } else {
+                row[c] = QString();
+            }
         }
     }
     touched();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-
+#include <QStringView>
 #include <functional>
 #include <vector>
 
@@ -29,6 +29,12 @@ public:
     const QString &cell(int col, int row) const;
     void setCell(int col, int row, const QString &text);
     void setCell(int col, int row, QString &&text);
+    // The same for a text that is not yet a QString: it is copied into the
+    // cell's own storage when that is large enough and not shared, so a grid
+    // refilled again and again allocates nothing once it has grown.
+    void setCellText(int col, int row, QStringView text);
+    // The decimal text of value, as QString::number gives it.
+    void setCellNumber(int col, int row, qint64 value);
     void clearCell(int col, int row) { setCell(col, row, QString()); }
 
     // Exchanges the texts of columns 0 .. colCount()-1 of rows a and b; cells
@@ -39,7 +45,8 @@ public:
     // 0 .. colCount()-1 only, as exchangeRows).
     void moveRow(int from, int to);
 
-    // Empties every cell inside the current counts.
+    // Empties every cell inside the current counts (keeping storage that is
+    // not shared, for setCellText to fill again).
     void clearVisible();
 
     void setChangeHook(std::function<void()> hook) { m_changed = std::move(hook); }

@@ -20,6 +20,11 @@ private Q_SLOTS:
     void gridExchangeMovesVisibleColumnsOnly();
     void gridExchangeWithARowNeverWritten();
     void gridClearVisibleLeavesHiddenCells();
+    void gridCellTextRewritesACell_data();
+    void gridCellTextRewritesACell();
+    void gridCellTextFromTheCellItself();
+    void gridCellNumber_data();
+    void gridCellNumber();
 };
 
 void TextBuffersTest::memoSplitsWholeText_data()
@@ -233,6 +238,72 @@ void TextBuffersTest::gridClearVisibleLeavesHiddenCells()
     g.clearVisible();
     QCOMPARE(g.cell(1, 1), QString());
     QCOMPARE(g.cell(3, 1), QStringLiteral("out"));
+}
+
+void TextBuffersTest::gridCellTextRewritesACell_data()
+{
+    QTest::addColumn<bool>("keepCopies");
+    QTest::addColumn<bool>("clearBetween");
+    QTest::newRow("own storage") << false << false;
+    QTest::newRow("own storage, cleared between") << false << true;
+    QTest::newRow("shared with copies") << true << false;
+    QTest::newRow("shared with copies, cleared between") << true << true;
+}
+
+void TextBuffersTest::gridCellTextRewritesACell()
+{
+    // Longer and shorter texts in turn: a cell's storage is reused, grown and
+    // shortened; a copy taken of the cell keeps what it was given.
+    QFETCH(bool, keepCopies);
+    QFETCH(bool, clearBetween);
+    const QStringList writes{"ab", "abcdefghijklmnopqrstuvwxyz", "x", "", "종목명", "0123456789"};
+    qv::StringGrid g(2, 2);
+    g.setCell(3, 1, "hidden");
+    QStringList copies, expected;
+    for (const QString &text : writes) {
+        if (clearBetween) {
+            g.clearVisible();
+            QCOMPARE(g.cell(1, 1), QString());
+        }
+        if (keepCopies) {
+            copies << g.cell(1, 1);
+            expected << QString(g.cell(1, 1).constData(), g.cell(1, 1).size());
+        }
+        g.setCellText(1, 1, text);
+        QCOMPARE(g.cell(1, 1), text);
+    }
+    QCOMPARE(copies, expected);
+    QCOMPARE(g.cell(3, 1), QStringLiteral("hidden"));
+}
+
+void TextBuffersTest::gridCellTextFromTheCellItself()
+{
+    qv::StringGrid g(1, 1);
+    g.setCellText(0, 0, u"prefix-text");
+    g.setCellText(0, 0, QStringView(g.cell(0, 0)).sliced(7));
+    QCOMPARE(g.cell(0, 0), QStringLiteral("text"));
+}
+
+void TextBuffersTest::gridCellNumber_data()
+{
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "0";
+    QTest::newRow("one digit") << qint64(7) << "7";
+    QTest::newRow("negative") << qint64(-305) << "-305";
+    QTest::newRow("32-bit minimum") << qint64(INT32_MIN) << "-2147483648";
+    QTest::newRow("64-bit maximum") << qint64(INT64_MAX) << "9223372036854775807";
+    QTest::newRow("64-bit minimum") << qint64(INT64_MIN) << "-9223372036854775808";
+}
+
+void TextBuffersTest::gridCellNumber()
+{
+    QFETCH(qint64, value);
+    QFETCH(QString, text);
+    qv::StringGrid g(1, 1);
+    g.setCellText(0, 0, u"a longer text than any number");
+    g.setCellNumber(0, 0, value);
+    QCOMPARE(g.cell(0, 0), text);
 }
 
 QTEST_APPLESS_MAIN(TextBuffersTest)

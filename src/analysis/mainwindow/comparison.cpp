@@ -22,19 +22,20 @@ void StockMap::reserve(int count)
 
 void StockMap::addOrSet(TStockData data)
 {
-    const auto it = m_index.constFind(data.StockCode);
-    if (it != m_index.cend()) {
-        m_items[size_t(*it)] = std::move(data);
+    // One lookup: the index holds place + 1, so a new entry reads 0.
+    int &place = m_index[data.StockCode];
+    if (place != 0) {
+        m_items[size_t(place - 1)] = std::move(data);
         return;
     }
-    m_index.insert(data.StockCode, int(m_items.size()));
     m_items.push_back(std::move(data));
+    place = int(m_items.size());
 }
 
 const TStockData *StockMap::find(const QString &code) const
 {
     const auto it = m_index.constFind(code);
-    return it == m_index.cend() ? nullptr : &m_items[size_t(*it)];
+    return it == m_index.cend() || *it == 0 ? nullptr : &m_items[size_t(*it - 1)];
 }
 
 void loadStringGridDataToMap(const StringGrid &grid, StockMap &map)
@@ -107,13 +108,18 @@ QStringView between(QStringView s, QStringView open, QStringView close)
     return b < start ? QStringView() : s.sliced(start, b - start);
 }
 
-void appendRow(StringGrid &grid, std::initializer_list<QString> cells)
+// Appends a row: the texts first, then the numbers.
+void appendRow(StringGrid &grid, std::initializer_list<QStringView> texts,
+               std::initializer_list<qint32> numbers = {})
 {
     const int row = grid.rowCount();
     grid.setRowCount(row + 1);
     int c = 0;
-    for (const QString &text : cells) {
-        grid.setCell(c++, row, text);
+    for (QStringView text : texts) {
+        grid.setCellText(c++, row, text);
+    }
+    for (qint32 n : numbers) {
+        grid.setCellNumber(c++, row, n);
     }
 }
 
@@ -159,13 +165,12 @@ void populateGrids(const MemoLines &memo, StringGrid &newStocks, StringGrid &inc
             const QStringView tail = detail.size() > 12 ? detail.sliced(12) : QStringView();
             const qsizetype close = tail.indexOf(u')');
             const QStringView count = close < 0 ? QStringView() : tail.first(close);
-            appendRow(newStocks, {code.toString(), name.toString(), count.toString()});
+            appendRow(newStocks, {code, name, count});
         } else {
             const qint32 oldCount = strToIntDef(trimControls(between(detail, u"Old: ", u", New:")));
             const qint32 newCount = strToIntDef(trimControls(between(detail, u"New: ", u")")));
             const qint32 change = qint32(quint32(newCount) - quint32(oldCount));
-            appendRow(increased, {code.toString(), name.toString(), QString::number(oldCount),
-                                  QString::number(newCount), QString::number(change)});
+            appendRow(increased, {code, name}, {oldCount, newCount, change});
         }
     }
 }

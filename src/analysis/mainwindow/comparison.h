@@ -35,7 +35,7 @@ public:
     auto end() const { return m_items.cend(); }
 
 private:
-    QHash<QString, int> m_index;
+    QHash<QString, int> m_index; // code -> place in m_items + 1
     std::vector<TStockData> m_items;
 };
 

@@ -24,15 +24,14 @@ void loadStringGridFromMemo(StringGrid &grid, const MemoLines &memo)
 {
     const int lines = memo.count();
     grid.setRowCount(lines);
+    QList<QStringView> fields;
     for (int r = 0; r < lines; ++r) {
-        const QStringView line = memo.lineView(r);
-        const QList<QStringView> fields = splitFields(line);
+        splitFields(memo.lineView(r), fields);
         if (r == 0) {
             grid.setColCount(int(fields.size()));
         }
         for (int c = 0; c < fields.size(); ++c) {
-            const QStringView f = c == 0 ? fields[c].left(4) : fields[c];
-            grid.setCell(c, r, f.toString());
+            grid.setCellText(c, r, c == 0 ? fields[c].left(4) : fields[c]);
         }
     }
 }

@@ -6,7 +6,7 @@
 #include "platform/stringgrid.h"
 
 #include <QHash>
-#include <QSet>
+#include <algorithm>
 #include <vector>
 
 namespace qv
@@ -34,11 +34,11 @@ qint32 difference(qint32 a, qint32 b)
 void writeRow(StringGrid &result, int row, const QString &code, const QString &name, qint32 buy,
               qint32 sell)
 {
-    result.setCell(0, row, code);
-    result.setCell(1, row, name);
-    result.setCell(2, row, QString::number(buy));
-    result.setCell(3, row, QString::number(sell));
-    result.setCell(4, row, QString::number(difference(buy, sell)));
+    result.setCellText(0, row, code);
+    result.setCellText(1, row, name);
+    result.setCellNumber(2, row, buy);
+    result.setCellNumber(3, row, sell);
+    result.setCellNumber(4, row, difference(buy, sell));
 }
 
 void appendRow(StringGrid &result, const QString &code, const QString &name, qint32 buy,
@@ -57,16 +57,20 @@ void compareStringGrids(const StringGrid &buy, const StringGrid &sell, StringGri
     const int buyRows = buy.rowCount();
     const int sellRows = sell.rowCount();
 
+    // Each code's first sell row (rows start at 1, so 0 is "none yet"), and
+    // for each sell row the first row of its code: a sell row joins a buy row
+    // exactly when the first row of its code was matched by one.
     QHash<QString, int> firstSellRow;
     firstSellRow.reserve(sellRows);
+    std::vector<int> firstOf(size_t(std::max(sellRows, 1)), 0);
     for (int r = 1; r < sellRows; ++r) {
-        const QString &code = sell.cell(1, r);
-        if (!firstSellRow.contains(code)) {
-            firstSellRow.insert(code, r);
+        int &first = firstSellRow[sell.cell(1, r)];
+        if (first == 0) {
+            first = r;
         }
+        firstOf[size_t(r)] = first;
     }
-    QSet<QString> buyCodes;
-    buyCodes.reserve(buyRows);
+    std::vector<bool> matched(firstOf.size(), false);
 
     struct Row {
         int sourceRow;
@@ -77,14 +81,16 @@ void compareStringGrids(const StringGrid &buy, const StringGrid &sell, StringGri
     std::vector<Row> rows;
     rows.reserve(size_t(buyRows + sellRows));
     for (int r = 1; r < buyRows; ++r) {
-        const QString &code = buy.cell(1, r);
-        buyCodes.insert(code);
-        const auto it = firstSellRow.constFind(code);
-        const qint32 sold = it == firstSellRow.cend() ? 0 : strToIntDef(sell.cell(3, *it));
+        const auto it = firstSellRow.constFind(buy.cell(1, r));
+        qint32 sold = 0;
+        if (it != firstSellRow.cend()) {
+            matched[size_t(*it)] = true;
+            sold = strToIntDef(sell.cell(3, *it));
+        }
         rows.push_back({r, strToIntDef(buy.cell(3, r)), sold, true});
     }
     for (int r = 1; r < sellRows; ++r) {
-        if (!buyCodes.contains(sell.cell(1, r))) {
+        if (!matched[size_t(firstOf[size_t(r)])]) {
             rows.push_back({r, 0, strToIntDef(sell.cell(3, r)), false});
         }
     }
