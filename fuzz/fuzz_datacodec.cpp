@@ -1,10 +1,12 @@
 // The data-file decoder: every path that decodes base64 or UTF-8 (the vector
 // paths the processor offers and the scalar fallbacks) must give the same
-// result as a plain reference, and a file read through the loader must give
-// what the reference gives.
+// result as a plain reference, a file read through the loader must give
+// what the reference gives, and the legacy code page that takes a text that is
+// not UTF-8 must give each byte once.
 #include "fuzzcheck.h"
 #include "minutefiles/datacodec.h"
 #include "minutefiles/datafile.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/memolines.h"
 
@@ -103,6 +105,47 @@ std::optional<QByteArray> expectedLoad(QByteArrayView raw)
     return referenceBase64(narrowed);
 }
 
+// CP949 takes any bytes: each comes out once, as part of a character or as
+// one U+FFFD of its own. A byte below 0x41 is never part of a pair, so it is
+// always a character of its own: the text is the same when decoded in two
+// parts split after one, and the byte after anything keeps its place.
+void checkLegacy(QByteArrayView in)
+{
+    const QString codePage = QStringLiteral("CP949");
+    const QString text = qv::decodeLegacy(in, codePage);
+    FUZZ_CHECK(text.size() <= in.size());
+    for (char c : {'\0', '\n', ','}) {
+        FUZZ_CHECK_EQ(text.count(QLatin1Char(c)), std::count(in.begin(), in.end(), c));
+    }
+    FUZZ_CHECK(text.count(QChar(u'\uFFFD')) <= std::count_if(in.begin(), in.end(), [](char c) {
+                   return static_cast<unsigned char>(c) >= 0x80;
+               }));
+    FUZZ_CHECK_EQ(qv::decodeLegacy(QByteArray(in.toByteArray() + "\n,"), codePage),
+                  text + QLatin1String("\n,"));
+    const auto single = std::find_if(in.begin() + in.size() / 2, in.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x41; });
+    if (single != in.end()) {
+        const qsizetype split = single - in.begin() + 1;
+        FUZZ_CHECK_EQ(qv::decodeLegacy(in.first(split), codePage) +
+                          qv::decodeLegacy(in.sliced(split), codePage),
+                      text);
+    }
+}
+
+// The first byte of the input (as a lead byte) before every byte, each pair
+// on a line of its own: a quirk of the converter with one pair of the 32,768
+// shows within the first runs, where chance mutations would seldom make it.
+QByteArray leadBeforeEveryByte(char lead)
+{
+    QByteArray lines;
+    for (int second = 0; second < 256; ++second) {
+        lines += char(lead | 0x80);
+        lines += char(second);
+        lines += second % 2 == 0 ? '\n' : ',';
+    }
+    return lines;
+}
+
 QTemporaryDir *tempDir;
 
 } // namespace
@@ -173,6 +216,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int i = 0; i < scanned.count(); ++i) {
             FUZZ_CHECK_EQ(fused.line(i), scanned.line(i));
         }
+    }
+
+    // The legacy code page, which reads the decoded bytes of a file that are
+    // not UTF-8: the input as those bytes.
+    checkLegacy(in);
+    if (!in.isEmpty()) {
+        checkLegacy(leadBeforeEveryByte(in[0]));
     }
 
     // The whole loader on a real file.

@@ -6,9 +6,13 @@
 namespace qv {
 
 // Decodes bytes in the legacy code page that stands in for the Windows "ANSI"
-// code page (configuration, CP949 by default). Any bytes are accepted: a byte
-// sequence the code page does not define becomes U+FFFD, as the Windows
-// conversion does. Uses glibc iconv; Qt's "CP949" is a different table.
+// code page (configuration, CP949 by default). Any bytes are accepted and each
+// comes out once: as part of a character, or, when the sequence it starts is
+// undefined or cut off by the end, as one U+FFFD of its own, after which the
+// next byte starts afresh (so a line break or comma after a bad pair stays).
+// Uses glibc iconv, whose CP949 agrees with the Windows 949 table on every pair
+// it defines (Windows also maps the bytes 80 and FF and the user-defined rows
+// C9 and FE); Qt's "CP949" is a different table.
 QString decodeLegacy(QByteArrayView bytes);
 QString decodeLegacy(QByteArrayView bytes, const QString &codePage);
 

@@ -146,6 +146,8 @@ QList<QByteArray> adversarialBase64()
 }
 
 using Base64Path = qsizetype (*)(char *, qsizetype);
+// One UTF-8 path's verdict on a text: valid or not.
+using Utf8Path = bool (*)(const QByteArray &);
 
 // Where the bounds found during the conversion first differ from the memo's
 // own scan of the same text; empty when they agree.
@@ -203,6 +205,7 @@ QString cycled(const QStringList &pattern, int count)
 } // namespace
 
 Q_DECLARE_METATYPE(Base64Path)
+Q_DECLARE_METATYPE(Utf8Path)
 
 class DataCodecTest : public QObject
 {
@@ -215,6 +218,8 @@ private Q_SLOTS:
     void isAsciiFindsAnyHighByte();
     void utf8AgreesWithQtOnValidAndInvalidText();
     void utf8KeepsNoncharactersAndBom();
+    void utf8RejectsCharacterCutAtBlockEnd_data();
+    void utf8RejectsCharacterCutAtBlockEnd();
     void lineBoundsFromConversionMatchTheMemoScan_data();
     void lineBoundsFromConversionMatchTheMemoScan();
 };
@@ -334,6 +339,66 @@ void DataCodecTest::utf8KeepsNoncharactersAndBom()
     QCOMPARE(out, QStringLiteral("\uFEFFa\uFFFE\uFFFF"));
     QVERIFY(qv::utf8ToUtf16Strict(QByteArray(), out));
     QVERIFY(out.isEmpty());
+}
+
+void DataCodecTest::utf8RejectsCharacterCutAtBlockEnd_data()
+{
+    // Every path; one the processor lacks runs the next one down.
+    QTest::addColumn<Utf8Path>("valid");
+    QTest::newRow("check, fastest") << Utf8Path([](const QByteArray &b) { return qv::isUtf8(b); });
+    QTest::newRow("check, AVX2") << Utf8Path([](const QByteArray &b) { return qv::isUtf8Avx2(b); });
+    QTest::newRow("check, scalar")
+        << Utf8Path([](const QByteArray &b) { return qv::isUtf8Scalar(b); });
+    QTest::newRow("conversion, fastest") << Utf8Path([](const QByteArray &b) {
+        QString out;
+        return qv::utf8ToUtf16Strict(b, out);
+    });
+    QTest::newRow("conversion with line bounds, fastest") << Utf8Path([](const QByteArray &b) {
+        QString out;
+        std::vector<qsizetype> bounds;
+        qv::LineBounds lines(bounds);
+        return qv::utf8ToUtf16Strict(b, out, lines);
+    });
+    QTest::newRow("conversion, SSSE3") << Utf8Path([](const QByteArray &b) {
+        QString out;
+        return qv::utf8ToUtf16StrictSsse3(b, out);
+    });
+    QTest::newRow("conversion, scalar") << Utf8Path([](const QByteArray &b) {
+        QString out;
+        return qv::utf8ToUtf16StrictScalar(b, out);
+    });
+}
+
+void DataCodecTest::utf8RejectsCharacterCutAtBlockEnd()
+{
+    // A two-, three- or four-byte character cut after its lead or after some
+    // of its continuation bytes, its lead in each of the last three places of
+    // the first or second 64-byte block (so also of a 32-byte one); then the
+    // rest of the block in ASCII and an ASCII block, a block that starts with
+    // a Hangul syllable, or the end of the text. The whole characters in the
+    // same places must pass.
+    QFETCH(Utf8Path, valid);
+    const QList<QByteArray> whole{"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    const QList<QByteArray> follows{QByteArray(64, 'a'), QByteArray("\xEC\x82\xBC") + "a",
+                                    QByteArray()};
+    for (const QByteArray &character : whole) {
+        for (qsizetype kept = 1; kept <= character.size(); ++kept) {
+            const QByteArray piece = character.left(kept);
+            for (qsizetype lead : {61, 62, 63, 125, 126, 127}) {
+                for (const QByteArray &follow : follows) {
+                    QByteArray text = QByteArray(lead, 'a') + piece;
+                    if (!follow.isEmpty() && text.size() % 64 != 0) {
+                        text += QByteArray(64 - text.size() % 64, 'a');
+                    }
+                    text += follow;
+                    QString reference;
+                    const bool expected = qtStrictUtf8(text, reference);
+                    QCOMPARE(expected, kept == character.size()); // the case is what it says
+                    QVERIFY2(valid(text) == expected, text.toHex(' ').constData());
+                }
+            }
+        }
+    }
 }
 
 void DataCodecTest::lineBoundsFromConversionMatchTheMemoScan_data()

@@ -263,6 +263,8 @@ void DataFileTest::loadsDecodedTextAsLines_data()
     // where C3 A9 reads "챕" and BB EF BC BA "삼성".
     QTest::newRow("invalid utf-8 reads whole text in legacy code page")
         << QByteArray("ab\xC3\xA9\r\n\xBB\xEF\xBC\xBA").toBase64() << QStringList{"ab챕", "삼성"};
+    QTest::newRow("undefined legacy pair keeps the line break after it")
+        << QByteArray("\xA2\xE8\ny").toBase64() << QStringList{QStringLiteral("\uFFFD\uFFFD"), "y"};
     QTest::newRow("truncated utf-8 sequence at the end falls back")
         << QByteArray("a\r\n\xEC\x82").toBase64()
         << QStringList{"a", QStringLiteral("\uFFFD\uFFFD")};

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -26,6 +28,9 @@ private Q_SLOTS:
     void recorderKeepsKindsAndOrder();
     void legacyCodePageDecodesKorean_data();
     void legacyCodePageDecodesKorean();
+    void legacyCodePageKeepsTheByteAfterEveryPair();
+    void legacyCodePageUndefinedPairAnywhereInALongText();
+    void legacyCodePageGivingMoreUnitsThanBytes();
     void syncCallRunsOnWindowThreadAndBlocks();
     void configReadsKeysAndKeepsDefaults_data();
     void configReadsKeysAndKeepsDefaults();
@@ -71,6 +76,16 @@ void PlatformServicesTest::legacyCodePageDecodesKorean_data()
     QTest::newRow("uhc extension") << QByteArray("\x8C\x63") << QStringLiteral("똠");
     QTest::newRow("ascii passes") << QByteArray("A,1") << QStringLiteral("A,1");
     QTest::newRow("cut lead byte") << QByteArray("A\xB0") << QStringLiteral("A\uFFFD");
+    // A2 E8 is a pair glibc's converter swallows whole while it reports it
+    // undefined: each byte is one U+FFFD, and nothing after them is lost.
+    QTest::newRow("undefined pair at the end")
+        << QByteArray("x\xA2\xE8") << QStringLiteral("x\uFFFD\uFFFD");
+    QTest::newRow("undefined pair before a line feed")
+        << QByteArray("\xA2\xE8\ny") << QStringLiteral("\uFFFD\uFFFD\ny");
+    QTest::newRow("undefined pair before a comma")
+        << QByteArray("a\xA2\xE8,b") << QStringLiteral("a\uFFFD\uFFFD,b");
+    QTest::newRow("lead byte before an ASCII byte it cannot pair with")
+        << QByteArray("\x81@1") << QStringLiteral("\uFFFD@1");
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
@@ -79,6 +94,85 @@ void PlatformServicesTest::legacyCodePageDecodesKorean()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(qv::decodeLegacy(bytes, QStringLiteral("CP949")), text);
+}
+
+void PlatformServicesTest::legacyCodePageKeepsTheByteAfterEveryPair()
+{
+    // Every lead byte with every second byte, alone, after a character and
+    // before a line feed or a comma. A pair is one character of the Windows
+    // table or two characters, each byte on its own: U+FFFD, or the ASCII
+    // byte itself. Nothing from past the text, nothing dropped.
+    const QString codePage = QStringLiteral("CP949");
+    QStringDecoder windows949("windows-949", QStringConverter::Flag::Stateless);
+    QVERIFY(windows949.isValid());
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int second = 0; second <= 0xFF; ++second) {
+            QByteArray pair(2, char(lead));
+            pair[1] = char(second);
+            const QByteArray where = pair.toHex(' ');
+            const QString text = qv::decodeLegacy(pair, codePage);
+            if (text.size() == 1) {
+                QVERIFY2(text != u"\uFFFD", where.constData());
+                QVERIFY2(text == windows949.decode(pair), where.constData());
+            } else {
+                const QChar alone = second < 0x80 ? QChar(second) : QChar(u'\uFFFD');
+                QVERIFY2(text == QString(QChar(u'\uFFFD')) + alone, where.constData());
+            }
+            QVERIFY2(qv::decodeLegacy(QByteArray("x" + pair), codePage) == u'x' + text,
+                     where.constData());
+            for (const char *after : {"\n", ","}) {
+                QVERIFY2(qv::decodeLegacy(QByteArray(pair + after), codePage) ==
+                             text + QLatin1String(after),
+                         where.constData());
+            }
+        }
+    }
+}
+
+void PlatformServicesTest::legacyCodePageUndefinedPairAnywhereInALongText()
+{
+    // Lines of records and long runs of Hangul with no ASCII byte between
+    // them, some kilobytes in all; the undefined pair and a comma go in before
+    // every character in turn.
+    QStringList chars;
+    for (int line = 0; line < 30; ++line) {
+        const QString record =
+            QStringLiteral("0910%1,005930,삼성전자,%2\r\n").arg(line).arg(line * 7);
+        for (QChar c : record) {
+            chars += c;
+        }
+        for (int k = 0; k < line * 3; ++k) {
+            chars += QStringView(u"똠삼성전자하이닉스").mid(k % 9, 1).toString();
+        }
+    }
+    QStringEncoder toWindows949("windows-949");
+    QList<QByteArray> encoded;
+    for (const QString &c : std::as_const(chars)) {
+        encoded += toWindows949.encode(c);
+        QVERIFY(!toWindows949.hasError());
+    }
+    const QString text = chars.join(QString());
+    const QByteArray bytes = encoded.join();
+    QCOMPARE(qv::decodeLegacy(bytes, QStringLiteral("CP949")), text);
+    qsizetype at = 0;
+    for (qsizetype k = 0; k <= chars.size(); ++k) {
+        const QByteArray withPair = bytes.left(at) + "\xA2\xE8," + bytes.mid(at);
+        const QString expected = text.left(k) + QStringLiteral("\uFFFD\uFFFD,") + text.mid(k);
+        QVERIFY2(qv::decodeLegacy(withPair, QStringLiteral("CP949")) == expected,
+                 qPrintable(QString::number(k)));
+        if (k < chars.size()) {
+            at += encoded[k].size();
+        }
+    }
+}
+
+void PlatformServicesTest::legacyCodePageGivingMoreUnitsThanBytes()
+{
+    // In TSCII one byte is a Tamil syllable of four characters: the text
+    // outgrows any buffer sized by its bytes.
+    const QString syllable = QStringLiteral("\u0BB8\u0BCD\u0BB0\u0BC0");
+    QCOMPARE(qv::decodeLegacy(QByteArray(1000, '\x82'), QStringLiteral("TSCII")),
+             syllable.repeated(1000));
 }
 
 void PlatformServicesTest::syncCallRunsOnWindowThreadAndBlocks()
