@@ -1,5 +1,7 @@
 #include "mariadbserver.h"
 
+#include "childprocess.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -9,9 +11,11 @@
 #include <QUuid>
 #include <signal.h>
 
-namespace qvtest {
+namespace qvtest
+{
 
-namespace {
+namespace
+{
 
 std::optional<DbServer> readInfo(const QString &dir)
 {
@@ -67,9 +71,9 @@ bool PrivateDbServer::run(const QString &command)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
+    endWithTest(p);
     p.start(QStringLiteral("bash"), {QStringLiteral(QVTEST_MARIADB_SCRIPT), command, m_dir});
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit &&
-           p.exitCode() == 0;
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 bool PrivateDbServer::start()
