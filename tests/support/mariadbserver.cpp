@@ -2,6 +2,7 @@
 
 #include "childprocess.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -72,6 +73,10 @@ bool PrivateDbServer::run(const QString &command)
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     endWithTest(p);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QVTEST_OWNER_PID"),
+               QString::number(QCoreApplication::applicationPid()));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral("bash"), {QStringLiteral(QVTEST_MARIADB_SCRIPT), command, m_dir});
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
