@@ -100,17 +100,25 @@ bool IncomingFile::renameOverName()
     if (::renameat(m_dirFd, m_tempName.constData(), m_dirFd, m_name.constData()) == 0) {
         return true;
     }
-    if (errno != EISDIR) {
-        return false;
-    }
-    // A folder under the file's name: the rename cannot replace it. An empty
-    // one holds nothing and goes; one with contents stays as it is.
-    if (::unlinkat(m_dirFd, m_name.constData(), AT_REMOVEDIR) != 0) {
+    int error = errno;
+    if (error == EISDIR) {
+        // A folder under the file's name: the rename cannot replace it. An
+        // empty one holds nothing and goes; one with contents stays as it is.
+        if (::unlinkat(m_dirFd, m_name.constData(), AT_REMOVEDIR) == 0) {
+            return ::renameat(m_dirFd, m_tempName.constData(), m_dirFd, m_name.constData()) == 0;
+        }
+        error = errno == ENOTEMPTY || errno == EEXIST ? EISDIR : errno;
         m_nameHeldByFolder = true;
-        errno = EISDIR;
-        return false;
+    } else {
+        // A folder the rename may not touch (no permission, immutable) holds
+        // the name as well; its own reason is the one reported.
+        struct stat st;
+        m_nameHeldByFolder =
+            ::fstatat(m_dirFd, m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode);
     }
-    return ::renameat(m_dirFd, m_tempName.constData(), m_dirFd, m_name.constData()) == 0;
+    errno = error;
+    return false;
 }
 
 bool IncomingFile::commit()

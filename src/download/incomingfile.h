@@ -29,9 +29,10 @@ private:
 // One received file on its way into a StoreFolder. The content goes into a
 // fresh temporary file in the folder itself; commit() renames it over the
 // final name, which replaces whatever entry had that name (a link itself,
-// never its target), an empty folder too. A folder with contents is left as
-// it is and the commit fails (nameHeldByFolder()). So a file appears under
-// its final name only when every byte has been written. The first failure is
+// never its target), an empty folder too. A folder with contents, or one that
+// cannot be removed, is left as it is and the commit fails
+// (nameHeldByFolder()). So a file appears under its final name only when
+// every byte has been written. The first failure is
 // kept; later writes do nothing, so the caller can go on taking the content
 // off the connection. The temporary file is removed on failure and when the
 // object goes uncommitted.
@@ -48,7 +49,9 @@ public:
 
     bool failed() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; } // the system's reason
-    // True when the commit failed on a folder with contents under the name.
+    // True when the commit failed on a folder under the name that could not
+    // be removed or replaced: errorString() is "Is a directory" for one with
+    // contents, else the system's reason (busy, no permission, ...).
     bool nameHeldByFolder() const { return m_nameHeldByFolder; }
 
 private:

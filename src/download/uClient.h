@@ -57,7 +57,7 @@ private:
     // again; false when it was not shown.
     bool reportStoreFailure(const QString &text);
     bool m_storeFailureShown = false;
-    // Names held by a folder with contents whose failure has been shown; a
+    // Names held by a folder that cannot go whose failure has been shown; a
     // name leaves when its file is stored.
     QSet<QString> m_heldNamesShown;
 

@@ -38,6 +38,10 @@ struct Base64Result {
 // or a separate buffer of at least base64DecodedBound(size) bytes: the vector
 // paths may write a little past the decoded bytes there.
 Base64Result base64Decode(const char *in, qsizetype size, char *out);
+// The same on one chosen path (one the processor lacks runs the scalar rule).
+Base64Result base64DecodeScalarPath(const char *in, qsizetype size, char *out);
+Base64Result base64DecodeAvx2Path(const char *in, qsizetype size, char *out);
+Base64Result base64DecodeAvx512VbmiPath(const char *in, qsizetype size, char *out);
 constexpr qsizetype base64DecodedBound(qsizetype size)
 {
     return size - size / 4 + 64;

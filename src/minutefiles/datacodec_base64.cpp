@@ -384,29 +384,44 @@ qsizetype base64DecodeInPlace(char *data, qsizetype size)
     return base64Decode(data, size, data).size;
 }
 
+Base64Result base64DecodeScalarPath(const char *in, qsizetype size, char *out)
+{
+    return base64DecodeScalar(in, size, out);
+}
+
+Base64Result base64DecodeAvx2Path(const char *in, qsizetype size, char *out)
+{
+#ifdef QV_X86
+    if (cpu::avx2()) {
+        return base64DecodeAvx2(in, size, out);
+    }
+#endif
+    return base64DecodeScalar(in, size, out);
+}
+
+Base64Result base64DecodeAvx512VbmiPath(const char *in, qsizetype size, char *out)
+{
+#ifdef QV_X86
+    if (cpu::avx512vbmi()) {
+        return base64DecodeVbmi(in, size, out);
+    }
+#endif
+    return base64DecodeScalar(in, size, out);
+}
+
 qsizetype base64DecodeInPlaceScalar(char *data, qsizetype size)
 {
-    return base64DecodeScalar(data, size, data).size;
+    return base64DecodeScalarPath(data, size, data).size;
 }
 
 qsizetype base64DecodeInPlaceAvx2(char *data, qsizetype size)
 {
-#ifdef QV_X86
-    if (cpu::avx2()) {
-        return base64DecodeAvx2(data, size, data).size;
-    }
-#endif
-    return base64DecodeScalar(data, size, data).size;
+    return base64DecodeAvx2Path(data, size, data).size;
 }
 
 qsizetype base64DecodeInPlaceAvx512Vbmi(char *data, qsizetype size)
 {
-#ifdef QV_X86
-    if (cpu::avx512vbmi()) {
-        return base64DecodeVbmi(data, size, data).size;
-    }
-#endif
-    return base64DecodeScalar(data, size, data).size;
+    return base64DecodeAvx512VbmiPath(data, size, data).size;
 }
 
 } // namespace qv

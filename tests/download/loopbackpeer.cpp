@@ -7,7 +7,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-namespace qvtest {
+namespace qvtest
+{
 
 namespace wire = qv::wire;
 

@@ -1,3 +1,4 @@
+#include "childprocess.h"
 #include "download/wireprotocol.h"
 #include "platform/errors.h"
 #include "platform/tcpclient.h"
@@ -68,6 +69,7 @@ void FileServerTest::initTestCase()
     QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("secret.dat")),
                         m_root + QStringLiteral("/link.dat")));
 
+    qvtest::endWithTest(m_server);
     m_server.start(
         QStringLiteral(QUORVENT_FILESERVER),
         {QStringLiteral("--root"), m_root, QStringLiteral("--port"), QStringLiteral("0")});
@@ -266,6 +268,7 @@ void FileServerTest::holdsBackRequestsWhileRepliesWait()
     env.insert(QStringLiteral("ASAN_OPTIONS"),
                asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("quarantine_size_mb=4"));
     server.setProcessEnvironment(env);
+    qvtest::endWithTest(server);
     server.start(
         QStringLiteral(QUORVENT_FILESERVER),
         {QStringLiteral("--root"), dir.path(), QStringLiteral("--port"), QStringLiteral("0")});

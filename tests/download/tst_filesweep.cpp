@@ -1,12 +1,10 @@
-#include "testenv.h"
-
 #include "download/filesweep.h"
+#include "testenv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -20,7 +18,8 @@ private Q_SLOTS:
     void missingFolderWritesOneErrorLine();
 };
 
-namespace {
+namespace
+{
 
 QStringList sweep(const QString &folder)
 {
@@ -49,9 +48,9 @@ void FileSweepTest::deletesEveryFileDirectlyInTheFolder()
     lines.sort();
     QCOMPARE(lines, (QStringList{folder + QStringLiteral("/a.dat 삭제 성공"),
                                  folder + QStringLiteral("/b.dat 삭제 성공")}));
-    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
-                                    QDir::Name),
-             (QStringList{QStringLiteral("link.dat"), QStringLiteral("sub")}));
+    QCOMPARE(
+        QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+        (QStringList{QStringLiteral("link.dat"), QStringLiteral("sub")}));
     QVERIFY(QFile::exists(folder + QStringLiteral("/sub/c.dat")));
     QVERIFY(!(QFile::permissions(outside) & QFileDevice::WriteOwner));
     QCOMPARE(qvtest::readFile(outside), QByteArray("outside"));

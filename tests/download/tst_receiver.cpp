@@ -1,3 +1,4 @@
+#include "childprocess.h"
 #include "download/uClient.h"
 #include "download/wireprotocol.h"
 #include "loopbackpeer.h"
@@ -13,11 +14,16 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <atomic>
 #include <csignal>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <functional>
+#include <linux/fs.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -180,6 +186,25 @@ private:
     void (*m_oldHandler)(int) = SIG_DFL;
 };
 
+// Sets or clears the immutable flag of a file or folder; errno tells why not.
+bool setImmutable(const QByteArray &path, bool on)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return done;
+}
+
 // Stands for the member closing a message box: on the first one it points
 // the program folder at `next`, so what follows fails only for its own reasons.
 class SwitchingSink : public qv::MessageSink
@@ -229,6 +254,7 @@ private Q_SLOTS:
     void storeFailuresAreShownOnceUntilAFileIsStored();
     void entryUnderTheFileName_data();
     void entryUnderTheFileName();
+    void nameHeldAgainAfterItsFileWasStoredIsShownAgain();
     void storingWaitsOnNoDiskSync();
     void stalledReplyTimesOutReportsOnceAndCloses();
     void unknownTagClosesConnectionQuietly();
@@ -578,10 +604,16 @@ void ReceiverTest::storeFailuresAreShownOnceUntilAFileIsStored()
 void ReceiverTest::entryUnderTheFileName_data()
 {
     QTest::addColumn<QString>("entry");
-    QTest::addColumn<bool>("stored"); // else the entry stays whole and the failure is shown once
-    QTest::newRow("empty folder") << QStringLiteral("empty folder") << true;
-    QTest::newRow("link to a folder outside") << QStringLiteral("link") << true;
-    QTest::newRow("folder with contents") << QStringLiteral("full folder") << false;
+    QTest::addColumn<QString>(
+        "reason"); // empty: stored; else the entry stays and this is shown once
+    QTest::newRow("empty folder") << QStringLiteral("empty folder") << QString();
+    QTest::newRow("link to a folder outside") << QStringLiteral("link") << QString();
+    QTest::newRow("folder with contents")
+        << QStringLiteral("full folder") << QStringLiteral("Is a directory");
+    QTest::newRow("empty folder with a file system mounted on it")
+        << QStringLiteral("mount point") << QStringLiteral("Device or resource busy");
+    QTest::newRow("empty folder that may not be changed")
+        << QStringLiteral("immutable folder") << QStringLiteral("Operation not permitted");
 }
 
 // The scheduler asks for a missing file at every pass, beside its pair, whose
@@ -589,19 +621,39 @@ void ReceiverTest::entryUnderTheFileName_data()
 void ReceiverTest::entryUnderTheFileName()
 {
     QFETCH(QString, entry);
-    QFETCH(bool, stored);
+    QFETCH(QString, reason);
     Rig rig;
     const QString name = QStringLiteral("B20250305_0922.dat");
     const QString pair = QStringLiteral("S20250305_0922.dat");
     const QString outside = rig.sandbox.filePath(QStringLiteral("outside"));
     qvtest::writeFile(outside + QStringLiteral("/kept.dat"), "kept outside");
     QDir().mkpath(rig.sandbox.dataDir());
-    if (entry == QStringLiteral("empty folder")) {
-        QVERIFY(QDir().mkpath(rig.dataPath(name)));
-    } else if (entry == QStringLiteral("link")) {
+    const QByteArray path = QFile::encodeName(rig.dataPath(name));
+    if (entry == QStringLiteral("link")) {
         QVERIFY(QFile::link(outside, rig.dataPath(name)));
-    } else {
+    } else if (entry == QStringLiteral("full folder")) {
         qvtest::writeFile(rig.dataPath(name) + QStringLiteral("/kept.dat"), "kept inside");
+    } else {
+        QVERIFY(QDir().mkpath(rig.dataPath(name)));
+    }
+    std::function<void()> undo;
+    auto runUndo = qScopeGuard([&undo] {
+        if (undo) {
+            undo();
+        }
+    });
+    if (entry == QStringLiteral("mount point")) {
+        if (::mount("tmpfs", path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k") != 0) {
+            QSKIP(
+                qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + qt_error_string(errno)));
+        }
+        undo = [path] { ::umount2(path.constData(), MNT_DETACH); };
+    } else if (entry == QStringLiteral("immutable folder")) {
+        if (!setImmutable(path, true)) {
+            QSKIP(qPrintable(QStringLiteral("cannot make a folder immutable here: ") +
+                             qt_error_string(errno)));
+        }
+        undo = [path] { setImmutable(path, false); };
     }
     const QByteArray record = QStringLiteral("005930,삼성전자,100\r\n").toUtf8();
 
@@ -611,21 +663,52 @@ void ReceiverTest::entryUnderTheFileName()
         QVERIFY(rig.settle());
     }
     QVERIFY(qv::isDataFile(qv::dataTestPath(pair)));
-    QCOMPARE(qv::isDataFile(qv::dataTestPath(name)), stored);
-    if (stored) {
+    QCOMPARE(qv::isDataFile(qv::dataTestPath(name)), reason.isEmpty());
+    if (reason.isEmpty()) {
         QCOMPARE(qv::decryptAndLoadFile(qv::dataLoadPath(name)), record);
         QVERIFY(rig.messages.entries().isEmpty());
     } else {
-        QCOMPARE(qvtest::readFile(rig.dataPath(name) + QStringLiteral("/kept.dat")),
-                 QByteArray("kept inside"));
-        QCOMPARE(dataFolderEntries(rig.dataPath(name)), QStringList{QStringLiteral("kept.dat")});
+        QVERIFY(QFileInfo(rig.dataPath(name)).isDir());
+        QCOMPARE(dataFolderEntries(rig.dataPath(name)),
+                 entry == QStringLiteral("full folder") ? QStringList{QStringLiteral("kept.dat")}
+                                                        : QStringList());
         QCOMPARE(rig.messages.messages(),
-                 QStringList{QStringLiteral("Error receiving file: Is a directory")});
+                 QStringList{QStringLiteral("Error receiving file: ") + reason});
     }
     QCOMPARE(dataFolderEntries(rig.sandbox.dataDir()), (QStringList{name, pair})); // no temporary
     QCOMPARE(qvtest::readFile(outside + QStringLiteral("/kept.dat")), QByteArray("kept outside"));
     QCOMPARE(dataFolderEntries(outside), QStringList{QStringLiteral("kept.dat")});
     QVERIFY(!rig.peer.clientClosed());
+}
+
+void ReceiverTest::nameHeldAgainAfterItsFileWasStoredIsShownAgain()
+{
+    Rig rig;
+    const QString name = QStringLiteral("B20250305_0923.dat");
+    const QString pair = QStringLiteral("S20250305_0923.dat");
+    const QString inside = rig.dataPath(name) + QStringLiteral("/kept.dat");
+    const QString held = QStringLiteral("Error receiving file: Is a directory");
+    auto twoPasses = [&] {
+        for (int pass = 0; pass < 2; ++pass) {
+            rig.peer.send(wire::fileReply(name, "served") + wire::fileReply(pair, "served"));
+            if (!rig.settle()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    qvtest::writeFile(inside, "kept inside");
+    QVERIFY(twoPasses());
+    QCOMPARE(rig.messages.messages(), QStringList{held});
+
+    QVERIFY(QDir(rig.dataPath(name)).removeRecursively());
+    QVERIFY(twoPasses());
+    QCOMPARE(qvtest::readFile(rig.dataPath(name)), QByteArray("served"));
+
+    QVERIFY(QFile::remove(rig.dataPath(name)));
+    qvtest::writeFile(inside, "kept inside");
+    QVERIFY(twoPasses());
+    QCOMPARE(rig.messages.messages(), (QStringList{held, held}));
 }
 
 void ReceiverTest::storingWaitsOnNoDiskSync()
@@ -772,6 +855,7 @@ void ReceiverTest::fileServerServesItsFolderEndToEnd()
     qvtest::writeFile(sandbox.filePath(QStringLiteral("secret.dat")), "secret");
 
     QProcess server;
+    qvtest::endWithTest(server);
     server.start(QStringLiteral(QUORVENT_FILESERVER),
                  {QStringLiteral("--root"), served, QStringLiteral("--port"), QStringLiteral("0")});
     QVERIFY(server.waitForStarted());

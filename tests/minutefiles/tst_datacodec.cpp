@@ -145,7 +145,8 @@ QList<QByteArray> adversarialBase64()
     return out;
 }
 
-using Base64Path = qsizetype (*)(char *, qsizetype);
+// One base64 path: decodes in to out, which may be in itself.
+using Base64Path = qv::Base64Result (*)(const char *, qsizetype, char *);
 // One UTF-8 path's verdict on a text: valid or not.
 using Utf8Path = bool (*)(const QByteArray &);
 
@@ -213,6 +214,7 @@ class DataCodecTest : public QObject
 private Q_SLOTS:
     void base64DecodersAgreeWithQt_data();
     void base64DecodersAgreeWithQt();
+    void base64DecodeToSeparateBufferTellsHighBytes_data();
     void base64DecodeToSeparateBufferTellsHighBytes();
     void base64DecodesLongWrappedText();
     void isAsciiFindsAnyHighByte();
@@ -228,10 +230,10 @@ void DataCodecTest::base64DecodersAgreeWithQt_data()
 {
     QTest::addColumn<Base64Path>("decode");
     QTest::addColumn<bool>("available");
-    QTest::newRow("fastest") << Base64Path(qv::base64DecodeInPlace) << true;
-    QTest::newRow("scalar") << Base64Path(qv::base64DecodeInPlaceScalar) << true;
-    QTest::newRow("AVX2") << Base64Path(qv::base64DecodeInPlaceAvx2) << qv::base64HasAvx2();
-    QTest::newRow("AVX-512 VBMI") << Base64Path(qv::base64DecodeInPlaceAvx512Vbmi)
+    QTest::newRow("fastest") << Base64Path(qv::base64Decode) << true;
+    QTest::newRow("scalar") << Base64Path(qv::base64DecodeScalarPath) << true;
+    QTest::newRow("AVX2") << Base64Path(qv::base64DecodeAvx2Path) << qv::base64HasAvx2();
+    QTest::newRow("AVX-512 VBMI") << Base64Path(qv::base64DecodeAvx512VbmiPath)
                                   << qv::base64HasAvx512Vbmi();
 }
 
@@ -244,7 +246,7 @@ void DataCodecTest::base64DecodersAgreeWithQt()
     }
     auto check = [decode](const QByteArray &text) {
         QByteArray got = text;
-        got.truncate(decode(got.data(), got.size()));
+        got.truncate(decode(got.constData(), got.size(), got.data()).size);
         return got == qtBase64(text);
     };
     QRandomGenerator rng(20250305);
@@ -257,8 +259,18 @@ void DataCodecTest::base64DecodersAgreeWithQt()
     }
 }
 
+void DataCodecTest::base64DecodeToSeparateBufferTellsHighBytes_data()
+{
+    base64DecodersAgreeWithQt_data();
+}
+
 void DataCodecTest::base64DecodeToSeparateBufferTellsHighBytes()
 {
+    QFETCH(Base64Path, decode);
+    QFETCH(bool, available);
+    if (!available) {
+        QSKIP("the processor lacks this path");
+    }
     QRandomGenerator rng(57);
     QList<QByteArray> texts = adversarialBase64();
     for (int round = 0; round < 2000; ++round) {
@@ -266,7 +278,7 @@ void DataCodecTest::base64DecodeToSeparateBufferTellsHighBytes()
     }
     for (const QByteArray &text : std::as_const(texts)) {
         QByteArray out(qv::base64DecodedBound(text.size()), Qt::Uninitialized);
-        const qv::Base64Result r = qv::base64Decode(text.constData(), text.size(), out.data());
+        const qv::Base64Result r = decode(text.constData(), text.size(), out.data());
         out.truncate(r.size);
         QVERIFY2(out == qtBase64(text), text.toPercentEncoding().constData());
         QVERIFY2(r.sawHighByte == !qv::isAscii(text), text.toPercentEncoding().constData());

@@ -265,6 +265,8 @@ void DataFileTest::loadsDecodedTextAsLines_data()
         << QByteArray("ab\xC3\xA9\r\n\xBB\xEF\xBC\xBA").toBase64() << QStringList{"ab챕", "삼성"};
     QTest::newRow("undefined legacy pair keeps the line break after it")
         << QByteArray("\xA2\xE8\ny").toBase64() << QStringList{QStringLiteral("\uFFFD\uFFFD"), "y"};
+    QTest::newRow("legacy text ending in a cut lead byte")
+        << QByteArray("ab\r\n\xB0").toBase64() << QStringList{"ab", QStringLiteral("\uFFFD")};
     QTest::newRow("truncated utf-8 sequence at the end falls back")
         << QByteArray("a\r\n\xEC\x82").toBase64()
         << QStringList{"a", QStringLiteral("\uFFFD\uFFFD")};
@@ -306,8 +308,14 @@ void DataFileTest::loadsDecodedTextAsLines()
     QTemporaryDir dir;
     const QString path = dir.filePath("S20250305_0910.dat");
     qvtest::writeFile(path, raw);
+    // A file loaded before leaves its bytes in the reused buffer past this
+    // file's end: ones that would end a cut lead byte as "가".
+    const QString before = dir.filePath("B20250305_0910.dat");
+    qvtest::writeFile(before,
+                      QByteArray(QByteArray::fromBase64(raw) + "\xA1\xA1\xA1\xA1").toBase64());
 
     qv::MemoLines memo;
+    qv::loadDatFile(before, memo);
     memo.add("earlier");
     memo.add("lines");
     qv::loadDatFile(path, memo);

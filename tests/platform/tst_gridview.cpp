@@ -221,6 +221,7 @@ void GridViewTest::columnWidthHoldsItsWidestText_data()
     // pixel wider.
     QTest::newRow("ten digits") << qv::ColumnContent{10, {}, 0, {}, {}};
     QTest::newRow("sign and six digits") << qv::ColumnContent{6, QStringLiteral("-"), 0, {}, {}};
+    QTest::newRow("eight syllables") << qv::ColumnContent{0, {}, 8, {}, {}};
     QTest::newRow("bold title wider than the cells")
         << qv::ColumnContent{2, {}, 0, {}, QStringLiteral("Buy - Sell")};
 }
@@ -246,6 +247,7 @@ void GridViewTest::columnWidthHoldsItsWidestText()
         cells =
             std::max(cells, fm.horizontalAdvance(column.prefix + QString(column.digits, digit)));
     }
+    cells = std::max(cells, fm.horizontalAdvance(QString(column.syllables, u'힣')));
     const int title = bm.horizontalAdvance(column.title);
     if (!column.title.isEmpty()) {
         QVERIFY(title > fm.horizontalAdvance(column.title) && title > cells);

@@ -76,6 +76,11 @@ void PlatformServicesTest::legacyCodePageDecodesKorean_data()
     QTest::newRow("uhc extension") << QByteArray("\x8C\x63") << QStringLiteral("똠");
     QTest::newRow("ascii passes") << QByteArray("A,1") << QStringLiteral("A,1");
     QTest::newRow("cut lead byte") << QByteArray("A\xB0") << QStringLiteral("A\uFFFD");
+    QTest::newRow("cut lead byte after a pair")
+        << QByteArray("\xBB\xEF\xB0") << QStringLiteral("삼\uFFFD");
+    QTest::newRow("cut lead byte after a long text")
+        << QByteArray(QByteArray(600, 'a') + "\xB0")
+        << QString(QString(600, u'a') + QStringLiteral("\uFFFD"));
     // A2 E8 is a pair glibc's converter swallows whole while it reports it
     // undefined: each byte is one U+FFFD, and nothing after them is lost.
     QTest::newRow("undefined pair at the end")
@@ -94,6 +99,11 @@ void PlatformServicesTest::legacyCodePageDecodesKorean()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(qv::decodeLegacy(bytes, QStringLiteral("CP949")), text);
+    // Loaders decode views into reused buffers: the bytes after the view
+    // (here ones that would end a cut lead byte as "가") are not the text's.
+    const QByteArray buffer = bytes + "\xA1\xA1";
+    QCOMPARE(qv::decodeLegacy(QByteArrayView(buffer).first(bytes.size()), QStringLiteral("CP949")),
+             text);
 }
 
 void PlatformServicesTest::legacyCodePageKeepsTheByteAfterEveryPair()

@@ -1,5 +1,7 @@
 #include "httpspeer.h"
 
+#include "childprocess.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSslCertificate>
@@ -93,6 +95,7 @@ HttpsPeer::HttpsPeer(int status, const QByteArray &body) : m_status(status), m_b
     const QString cert = m_dir.filePath(QStringLiteral("cert.pem"));
     const QString key = m_dir.filePath(QStringLiteral("key.pem"));
     QProcess openssl;
+    endWithTest(openssl);
     openssl.start(QStringLiteral("openssl"),
                   {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
                    "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key,

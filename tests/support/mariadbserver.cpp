@@ -1,5 +1,8 @@
 #include "mariadbserver.h"
 
+#include "childprocess.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -9,9 +12,11 @@
 #include <QUuid>
 #include <signal.h>
 
-namespace qvtest {
+namespace qvtest
+{
 
-namespace {
+namespace
+{
 
 std::optional<DbServer> readInfo(const QString &dir)
 {
@@ -67,9 +72,13 @@ bool PrivateDbServer::run(const QString &command)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
+    endWithTest(p);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QVTEST_OWNER_PID"),
+               QString::number(QCoreApplication::applicationPid()));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral("bash"), {QStringLiteral(QVTEST_MARIADB_SCRIPT), command, m_dir});
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit &&
-           p.exitCode() == 0;
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 bool PrivateDbServer::start()

@@ -6,7 +6,8 @@
 #include <QFileInfo>
 #include <QTest>
 
-namespace qvtest {
+namespace qvtest
+{
 
 Sandbox::Sandbox(const QDateTime &start) : m_oldCwd(QDir::currentPath()), m_clock(start)
 {

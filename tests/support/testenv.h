@@ -9,7 +9,8 @@
 #include <QPair>
 #include <QTemporaryDir>
 
-namespace qvtest {
+namespace qvtest
+{
 
 // Puts the program's folder and the working folder into one fresh temporary
 // folder and the clock at a set time, for the lifetime of the object.
