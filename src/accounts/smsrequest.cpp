@@ -5,12 +5,11 @@
 #include "platform/environment.h"
 #include "platform/errors.h"
 #include "platform/httpclient.h"
+#include "platform/messages.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
-#include <QUrl>
-#include <tuple>
 
 namespace qv
 {
@@ -88,31 +87,22 @@ QByteArray smsBody(const QString &to, const QString &from, const QString &text)
            ",\"text\":" + jsonString(text) + ",\"type\":\"SMS\"}}";
 }
 
+bool smsCanBeTried()
+{
+    const QStringList problems = config().smsProblems();
+    if (problems.isEmpty()) {
+        return true;
+    }
+    showMessage(QStringLiteral("SMS 전송 실패: ") + problems.join(QLatin1Char('\n')));
+    return false;
+}
+
 void SendSMS(const QString &PhoneNumber, const QString &VerificationCode, const QString &SimpleTXT)
 {
     const Config &c = config();
-    // The SMS keys are checked here, not at the start: the program works
-    // without the service until a window asks for a message.
-    QStringList missing;
-    for (const auto &[value, key, what] : {
-             std::tuple{&c.smsEndpoint, "sms/endpoint", "the HTTPS address of the send operation"},
-             std::tuple{&c.smsApiKey, "sms/api_key", "the SMS account's API key"},
-             std::tuple{&c.smsApiSecret, "sms/api_secret", "the SMS account's API secret"},
-             std::tuple{&c.smsSender, "sms/sender",
-                        "the sender number registered with the SMS service"},
-         }) {
-        if (value->trimmed().isEmpty()) {
-            missing << c.missingKeyText(QLatin1String(key), QLatin1String(what));
-        }
-    }
-    if (!missing.isEmpty()) {
-        raise(missing.join(QLatin1Char('\n')));
-    }
-    // The phone number, the code and the signed header must never travel in
-    // clear text.
-    if (QUrl(c.smsEndpoint).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
-        raise(QStringLiteral("The SMS service address must begin with https:// (configured: %1)")
-                  .arg(c.smsEndpoint));
+    const QStringList problems = c.smsProblems();
+    if (!problems.isEmpty()) {
+        raise(problems.join(QLatin1Char('\n')));
     }
     const QString date = smsDateText(now());
     const QString salt = QString::number(QRandomGenerator::system()->bounded(1000000));

@@ -34,15 +34,19 @@ QByteArray smsBody(const QString &to, const QString &from, const QString &text);
 // A JSON string literal of text, quotes included (RFC 8259 escaping).
 QByteArray jsonString(const QString &text);
 
+// Whether config() lets an SMS be tried (Config::smsProblems is empty). When
+// not, shows one message, "SMS 전송 실패: " and the problems one a line, and
+// returns false: a window calls it before it changes anything for a message,
+// so a message that could never go out leaves no trace.
+bool smsCanBeTried();
+
 // Sends SimpleTXT + VerificationCode to PhoneNumber through the service that
 // config() names (endpoint, API key and secret, sender number, extra CA file).
 // Blocks until the service answers or config()'s HTTP time-outs expire.
 // Returns when the answer's status is 200; otherwise raises "SMS 전송 실패: " +
-// the answer's body. A missing or empty [sms] key (endpoint, api_key,
-// api_secret, sender) raises, naming the file and key, and so does an endpoint
-// that is not https://, both before anything is sent; a transport failure (a
-// time-out among them) raises libcurl's own text. The API secret is neither
-// sent nor put in any error.
+// the answer's body. Config::smsProblems raise, one a line, before anything is
+// sent; a transport failure (a time-out among them) raises libcurl's own text.
+// The API secret is neither sent nor put in any error.
 void SendSMS(const QString &PhoneNumber, const QString &VerificationCode, const QString &SimpleTXT);
 
 } // namespace qv

@@ -240,6 +240,11 @@ void TfrmAddCus::Button2Click(QObject *)
     if (qv::trimBlanks(edMP->text()).size() != 11) {
         return refuse(QStringLiteral("정확한 전화번호를 입력해 주세요."), edMP);
     }
+    // Before the first statement: a code that could never go out must not lock
+    // the fields or start the wait.
+    if (!qv::smsCanBeTried()) {
+        return;
+    }
     if (IsPhoneNumberRegistered(edMP->text())) {
         qv::showMessage(QStringLiteral("이 전화번호는 이미 등록되어 있습니다. 회원 아이디 찾기로 "
                                        "이동해 주세요."));

@@ -109,6 +109,11 @@ void TfrmSearch::Button2Click(QObject *)
 
 void TfrmSearch::UpdatePasswordAndNotify(const QString &UserID, const QString &Phone)
 {
+    // Before anything is read or written: a password that could never be sent
+    // must not replace the member's or use up the day.
+    if (!qv::smsCanBeTried()) {
+        return;
+    }
     // The query is closed on every way out, also when a statement raises.
     struct CloseOnExit {
         qv::MemberQuery &query;

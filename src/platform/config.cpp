@@ -132,4 +132,49 @@ QString Config::missingKeyText(const QString &key, const QString &what) const
         .arg(path, keyName(key), what);
 }
 
+QStringList Config::smsProblems() const
+{
+    QStringList problems;
+    const struct {
+        const QString &value;
+        const char *key;
+        const char *what;
+    } needed[] = {
+        {smsEndpoint, "sms/endpoint", "the HTTPS address of the send operation"},
+        {smsApiKey, "sms/api_key", "the SMS account's API key"},
+        {smsApiSecret, "sms/api_secret", "the SMS account's API secret"},
+        {smsSender, "sms/sender", "the sender number registered with the SMS service"},
+    };
+    for (const auto &n : needed) {
+        if (n.value.trimmed().isEmpty()) {
+            problems << missingKeyText(QLatin1String(n.key), QLatin1String(n.what));
+        }
+    }
+    // The phone number, the code and the signed header must never travel in
+    // clear text.
+    if (!smsEndpoint.trimmed().isEmpty() &&
+        !smsEndpoint.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        problems << QStringLiteral("Configuration file %1: %2 must begin with https:// "
+                                   "(configured: %3)")
+                        .arg(path, keyName(QStringLiteral("sms/endpoint")), smsEndpoint);
+    }
+    if (!smsCaFile.isEmpty()) {
+        const QFileInfo info(smsCaFile);
+        QString why;
+        QFile file(smsCaFile);
+        if (!info.exists()) {
+            why = QStringLiteral("no such file");
+        } else if (info.isDir()) {
+            why = QStringLiteral("it is a folder");
+        } else if (!file.open(QIODevice::ReadOnly)) {
+            why = file.errorString();
+        }
+        if (!why.isEmpty()) {
+            problems << QStringLiteral("Configuration file %1: %2 = '%3' cannot be read: %4")
+                            .arg(path, keyName(QStringLiteral("sms/ca_file")), smsCaFile, why);
+        }
+    }
+    return problems;
+}
+
 } // namespace qv

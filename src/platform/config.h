@@ -22,8 +22,9 @@ struct Config {
     // connection lines, in order.
     QStringList dbConnectionLines;
 
-    // [sms] needed only when an SMS is sent, and checked then: the program
-    // works without the SMS service until a window asks for a message.
+    // [sms] needed only when an SMS is sent, and checked then (smsProblems):
+    // the program works without the SMS service until a window asks for a
+    // message.
     QString smsEndpoint; // full https URL of the send operation
     QString smsApiKey;
     QString smsApiSecret;
@@ -62,6 +63,14 @@ struct Config {
     // "Configuration file <path>: [section] key is missing or empty (what)",
     // for key given as "section/key".
     QString missingKeyText(const QString &key, const QString &what) const;
+
+    // Every reason, found without the network, why an SMS cannot go out with
+    // this configuration, one text each naming the file, section and key: an
+    // [sms] key the request needs (endpoint, api_key, api_secret, sender) that
+    // is missing or empty, an endpoint that is not https://, a ca_file that is
+    // set but is not a readable file. Empty: a message can be tried. Callers
+    // check it before they change anything for a message.
+    QStringList smsProblems() const;
 };
 
 } // namespace qv

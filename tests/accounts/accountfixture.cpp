@@ -37,12 +37,8 @@ AccountFixture::AccountFixture(const qvtest::DbServer &db, const QDateTime &star
 
     qv::Config c;
     c.dbConnectionLines = db.connectionLines();
-    c.smsEndpoint = sms.url(QStringLiteral("/messages/v4/send"));
-    c.smsApiKey = QStringLiteral("TESTKEY000000000");
-    c.smsApiSecret = QStringLiteral("TESTSECRET0000000000000000000000");
-    c.smsSender = QStringLiteral("0212345678");
-    c.smsCaFile = sms.caFile();
     qv::setConfig(c);
+    mendSms();
 }
 
 AccountFixture::~AccountFixture()
@@ -71,6 +67,61 @@ void AccountFixture::redirectSms(const QString &hostPort)
     c.smsEndpoint = "https://" + hostPort + "/messages/v4/send";
     c.smsRequestTimeoutMs = 500;
     qv::setConfig(c);
+}
+
+void AccountFixture::addUnsendableSmsRows()
+{
+    QTest::addColumn<QString>("broken");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("endpoint missing") << "endpoint" << "endpoint";
+    QTest::newRow("api_key missing") << "api_key" << "api_key";
+    QTest::newRow("api_secret blank") << "api_secret" << "api_secret";
+    QTest::newRow("sender missing") << "sender" << "sender";
+    QTest::newRow("http endpoint") << "http" << "endpoint";
+    QTest::newRow("CA file missing") << "ca missing" << "ca_file";
+    QTest::newRow("CA file a folder") << "ca folder" << "ca_file";
+}
+
+void AccountFixture::breakSms(const QString &broken)
+{
+    qv::Config c = qv::config();
+    c.path = configPath();
+    if (broken == "endpoint") {
+        c.smsEndpoint.clear();
+    } else if (broken == "api_key") {
+        c.smsApiKey.clear();
+    } else if (broken == "api_secret") {
+        c.smsApiSecret = QStringLiteral("  ");
+    } else if (broken == "sender") {
+        c.smsSender.clear();
+    } else if (broken == "http") {
+        c.smsEndpoint.replace(QLatin1String("https://"), QLatin1String("http://"));
+    } else if (broken == "ca missing") {
+        c.smsCaFile = sandbox.filePath(QStringLiteral("no-such-ca.pem"));
+    } else if (broken == "ca folder") {
+        c.smsCaFile = sandbox.path();
+    } else {
+        QFAIL(qPrintable("no such broken SMS configuration: " + broken));
+    }
+    qv::setConfig(c);
+}
+
+void AccountFixture::mendSms()
+{
+    qv::Config c = qv::config();
+    c.smsEndpoint = sms.url(QStringLiteral("/messages/v4/send"));
+    c.smsApiKey = QStringLiteral("TESTKEY000000000");
+    c.smsApiSecret = QStringLiteral("TESTSECRET0000000000000000000000");
+    c.smsSender = QStringLiteral("0212345678");
+    c.smsCaFile = sms.caFile();
+    qv::setConfig(c);
+}
+
+bool AccountFixture::showedOneSmsProblem(const QString &key) const
+{
+    return messages.entries().size() == 1 && messages.messages().size() == 1 &&
+           messages.messages()[0].startsWith("SMS 전송 실패: Configuration file " + configPath() +
+                                             ": [sms] " + key + " ");
 }
 
 MemberDbTest::MemberDbTest(QList<Member> members, bool freshEachFunction)

@@ -42,6 +42,18 @@ public:
     // Sends the SMS to hostPort instead, giving up after a short wait.
     void redirectSms(const QString &hostPort);
 
+    // Rows of configurations no SMS can go out with, known without the
+    // network: "broken" for breakSms, "key" the [sms] key the message names.
+    static void addUnsendableSmsRows();
+    // Puts such a configuration in place, as if read from configPath().
+    void breakSms(const QString &broken);
+    // Puts the working configuration back.
+    void mendSms();
+    QString configPath() const { return sandbox.filePath(QStringLiteral("quorvent.ini")); }
+    // Whether the only message shown tells of a failed SMS and names the
+    // configuration file and [sms] key.
+    bool showedOneSmsProblem(const QString &key) const;
+
     qvtest::Sandbox sandbox;
     qvtest::HttpsPeer sms;
     qv::MessageRecorder messages;

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void wrongIdOrPhoneChangesNothing();
     void smsFailureKeepsNewPasswordAndUsedDay();
     void silentSmsServiceGivesTheFailureMessage();
+    void unsendableSmsChangesNothingUntilMended_data();
+    void unsendableSmsChangesNothingUntilMended();
     void databaseErrorsGoToErrorBox();
     void keyFiltersWorkWithoutSignUpWindow();
 
@@ -222,6 +224,34 @@ void SearchTest::silentSmsServiceGivesTheFailureMessage()
     QVERIFY(storedHash(m_db, "srKim") != qv::hashPassword("111111"));
     QVERIFY(!note3("srKim").isEmpty());
     QVERIFY(w->isVisible());
+}
+
+void SearchTest::unsendableSmsChangesNothingUntilMended_data()
+{
+    AccountFixture::addUnsendableSmsRows();
+}
+
+void SearchTest::unsendableSmsChangesNothingUntilMended()
+{
+    QFETCH(QString, broken);
+    QFETCH(QString, key);
+    m_fx->breakSms(broken);
+    TfrmSearch *w = makeWindow();
+    w->edUpID->setText("srKim");
+    w->edUpMP->setText("01066660001");
+    QTest::mouseClick(w->Button2, Qt::LeftButton);
+
+    QVERIFY2(m_fx->showedOneSmsProblem(key), qPrintable(m_fx->messages.messages().join('|')));
+    QCOMPARE(m_fx->smsCount(), 0);
+    QCOMPARE(storedHash(m_db, "srKim"), qv::hashPassword("111111"));
+    QCOMPARE(note3("srKim"), QString());
+
+    // Mended, the same request goes out that day: the day was not used up.
+    m_fx->mendSms();
+    m_fx->messages.clear();
+    QTest::mouseClick(w->Button2, Qt::LeftButton);
+    QCOMPARE(m_fx->messages.messages(), QStringList{kSent});
+    QCOMPARE(storedHash(m_db, "srKim"), qv::hashPassword(codeInSms(m_fx->lastSmsBody())));
 }
 
 void SearchTest::databaseErrorsGoToErrorBox()

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void codeCheckMatchesOnlyNewestCodeWithoutExpiry();
     void smsFailureStillLocksFieldsAndStartsTheWait();
     void silentSmsServiceGivesTheFailureMessage();
+    void unsendableSmsChangesNothingUntilMended_data();
+    void unsendableSmsChangesNothingUntilMended();
     void registeredPhoneOpensLookupAndClosesSignUp();
     void joinBeforeVerificationWritesNothing();
     void joinWritesMemberShowsLoginAndCloses();
@@ -389,6 +391,38 @@ void SignUpTest::silentSmsServiceGivesTheFailureMessage()
     QCOMPARE(authLog("PhoneNumber"), QStringLiteral("01055550008"));
     w->Button2Click(w->Button2);
     QCOMPARE(m_fx->messages.messages().last(), kTooSoon);
+}
+
+void SignUpTest::unsendableSmsChangesNothingUntilMended_data()
+{
+    AccountFixture::addUnsendableSmsRows();
+}
+
+void SignUpTest::unsendableSmsChangesNothingUntilMended()
+{
+    QFETCH(QString, broken);
+    QFETCH(QString, key);
+    m_fx->breakSms(broken);
+    TfrmAddCus *w = makeWindow();
+    fillForm(w, "suNew9", "01055550009");
+    QTest::mouseClick(w->Button2, Qt::LeftButton);
+
+    QVERIFY2(m_fx->showedOneSmsProblem(key), qPrintable(m_fx->messages.messages().join('|')));
+    QCOMPARE(m_fx->smsCount(), 0);
+    for (QLineEdit *f : {w->edMP, w->edName, w->edID, w->edPWD, w->edMailAddr}) {
+        QVERIFY(!f->isReadOnly());
+    }
+    QVERIFY(w->GeneratedCode.isEmpty());
+    QCOMPARE(authLog("PhoneNumber"), QString());
+
+    // Mended, the same request goes out at once: no wait was started.
+    m_fx->mendSms();
+    m_fx->messages.clear();
+    QTest::mouseClick(w->Button2, Qt::LeftButton);
+    QCOMPARE(m_fx->messages.messages(), QStringList{kSent});
+    QCOMPARE(codeInSms(m_fx->lastSmsBody()), w->GeneratedCode);
+    QVERIFY(w->edMP->isReadOnly());
+    QCOMPARE(authLog("PhoneNumber"), QStringLiteral("01055550009"));
 }
 
 void SignUpTest::registeredPhoneOpensLookupAndClosesSignUp()

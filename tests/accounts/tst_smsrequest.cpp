@@ -56,6 +56,8 @@ private Q_SLOTS:
     void endpointOtherThanHttpsIsRefusedBeforeSending();
     void missingKeyIsNamedBeforeSending_data();
     void missingKeyIsNamedBeforeSending();
+    void unreadableCaFileIsNamedBeforeSending_data();
+    void unreadableCaFileIsNamedBeforeSending();
 
 private:
     std::unique_ptr<qvtest::HttpsPeer> m_peer;
@@ -320,9 +322,11 @@ void SmsRequestTest::endpointOtherThanHttpsIsRefusedBeforeSending()
     QFETCH(QString, endpoint);
     qvtest::HttpPeer plain(200, "{}");
     qv::Config c = qv::config();
+    c.path = QStringLiteral("/etc/quorvent/site.ini");
     c.smsEndpoint = endpoint.contains("%1") ? endpoint.arg(plain.port()) : endpoint;
     qv::setConfig(c);
-    QCOMPARE(sendError(), "The SMS service address must begin with https:// (configured: " +
+    QCOMPARE(sendError(), "Configuration file /etc/quorvent/site.ini: [sms] endpoint must begin "
+                          "with https:// (configured: " +
                               c.smsEndpoint + ")");
     QVERIFY(plain.requests().isEmpty());
 }
@@ -364,6 +368,29 @@ void SmsRequestTest::missingKeyIsNamedBeforeSending()
     qv::setConfig(c);
     const int before = int(m_peer->requests().size());
     QCOMPARE(sendError(), expected);
+    QCOMPARE(int(m_peer->requests().size()), before);
+}
+
+// The extra CA file is looked at before the connection, not in the handshake.
+void SmsRequestTest::unreadableCaFileIsNamedBeforeSending_data()
+{
+    QTest::addColumn<QString>("name"); // in the sandbox; "": the sandbox folder itself
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no such file") << "gone.pem" << "no such file";
+    QTest::newRow("a folder") << "" << "it is a folder";
+}
+
+void SmsRequestTest::unreadableCaFileIsNamedBeforeSending()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, why);
+    qv::Config c = qv::config();
+    c.path = QStringLiteral("/etc/quorvent/site.ini");
+    c.smsCaFile = name.isEmpty() ? m_sandbox->path() : m_sandbox->filePath(name);
+    qv::setConfig(c);
+    const int before = int(m_peer->requests().size());
+    QCOMPARE(sendError(), "Configuration file /etc/quorvent/site.ini: [sms] ca_file = '" +
+                              c.smsCaFile + "' cannot be read: " + why);
     QCOMPARE(int(m_peer->requests().size()), before);
 }
 
