@@ -6,14 +6,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QTest>
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 using qvtest::ConfigKeys;
 
 // The start of the program with a configuration that cannot be used: the
-// reason is shown, naming the file (and the section and key), and no window
-// opens, so nothing reaches a wrong address.
+// reason is shown, naming the file (and the section and key), and written to
+// standard error as well, and no window opens, so nothing reaches a wrong
+// address.
 class ProgramStartTest : public QObject
 {
     Q_OBJECT
@@ -28,7 +32,8 @@ private Q_SLOTS:
 
 private:
     // Opens the main form with the configuration at path and checks that
-    // exactly `expected` (its %1 the path) was shown and nothing opened.
+    // exactly `expected` (its %1 the path) was shown and written to standard
+    // error, and nothing opened.
     void checkRefused(const QString &path, const QString &expected);
 
     std::unique_ptr<qvtest::Sandbox> m_sandbox;
@@ -53,6 +58,46 @@ const QList<QPair<QString, QString>> kRequired = {
     {"[notice] host", "the web server of the notice pages, as name or name:port"},
 };
 
+// Sends standard error (the descriptor, as a started program's terminal sees
+// it) into a file while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        if (m_file.open()) {
+            std::fflush(stderr);
+            m_saved = ::dup(STDERR_FILENO);
+            ::dup2(m_file.handle(), STDERR_FILENO);
+        }
+    }
+    ~StderrCapture() { restore(); }
+    StderrCapture(const StderrCapture &) = delete;
+    StderrCapture &operator=(const StderrCapture &) = delete;
+
+    // Stops capturing and returns what was written.
+    QByteArray text()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
 QString missingText(const QPair<QString, QString> &key)
 {
     return "Configuration file %1: " + key.first + " is missing or empty (" + key.second + ")";
@@ -75,9 +120,14 @@ void ProgramStartTest::cleanup()
 void ProgramStartTest::checkRefused(const QString &path, const QString &expected)
 {
     qv::MessageRecorder recorder;
+    StderrCapture stderrText;
     const std::unique_ptr<TfrmLogin> opened(qv::openMainForm());
+    const QByteArray written = stderrText.text();
     QVERIFY(!opened);
     QCOMPARE(recorder.errors(), QStringList{expected.arg(path)});
+    // Nobody may see the box (a script, a virtual screen): the same text, one
+    // problem a line, is on the terminal too.
+    QCOMPARE(QString::fromUtf8(written), expected.arg(path) + QLatin1Char('\n'));
     QCOMPARE(recorder.entries().size(), 1);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
