@@ -42,8 +42,7 @@ public:
 private:
     std::optional<QString> value(const QString &key) const
     {
-        return m_text.value(key.section(QLatin1Char('/'), 0, 0),
-                            key.section(QLatin1Char('/'), 1));
+        return m_text.value(key.section(QLatin1Char('/'), 0, 0), key.section(QLatin1Char('/'), 1));
     }
 
     ProfileText m_text;

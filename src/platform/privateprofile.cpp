@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QtEndian>
 
 namespace qv
@@ -47,9 +46,8 @@ template<typename Text, typename Add> void splitLines(const Text &text, Add add)
         if (text[i] != '\r' && text[i] != '\n') {
             continue;
         }
-        const qsizetype eolSize = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'
-                                      ? 2
-                                      : 1;
+        const qsizetype eolSize =
+            text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
         add(text.sliced(start, i - start), text.sliced(i, eolSize));
         i += eolSize - 1;
         start = i + 1;
@@ -238,13 +236,11 @@ QString ProfileText::unreadableReason() const
         return kEncoding;
     }
     for (const ProfileLine &line : lines) {
-        if (line.raw) {
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            (void)utf8.decode(*line.raw);
-            if (utf8.hasError()) {
-                return kEncoding;
-            }
-        } else if (!QStringView(line.text).isValidUtf16()) {
+        // Bytes that are not UTF-8 were read as U+FFFD and come back other.
+        if (line.raw && line.text.toUtf8() != *line.raw) {
+            return kEncoding;
+        }
+        if (!line.raw && !QStringView(line.text).isValidUtf16()) {
             return kEncoding;
         }
         if (line.text.contains(QChar(0))) {
