@@ -296,12 +296,12 @@ void ProfileText::setValue(const QString &section, const QString &key, const QSt
             return;
         }
     }
-    // A line added after a last line without a line end would join it: that
-    // line first gets the file's usual line end.
-    if (!lines.isEmpty() && lines.last().eol.isEmpty()) {
-        lines.last().eol = mostUsedLineEnd(lines);
-    }
     const auto added = [&](qsizetype at, const QString &text) {
+        // A line added after a last line without a line end would join it:
+        // that line first gets the file's usual line end.
+        if (at > 0 && lines[at - 1].eol.isEmpty()) {
+            lines[at - 1].eol = mostUsedLineEnd(lines);
+        }
         const QString eol = at > 0 ? lines[at - 1].eol : QStringLiteral("\n");
         lines.insert(at, ProfileLine{text, std::nullopt, eol});
     };
