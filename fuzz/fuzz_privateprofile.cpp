@@ -246,12 +246,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Removing the key takes its line and line end, and nothing else.
     FUZZ_CHECK(qv::deleteProfileKey(path, section, key));
     const QByteArray afterDelete = readAll(path);
+    fuzzcheck::context() += "removed " + fuzzcheck::show(afterDelete) + '\n';
     checkEncodingKept(before, afterDelete);
     const QList<Line> d = linesOf(afterDelete);
+    // Where a lone CR would meet the LF of a blank line after, the line before
+    // takes the removed line's end instead.
     bool removedOne = false;
     for (qsizetype i = 0; i < a.size() && !removedOne; ++i) {
         QList<Line> rest = a;
         rest.removeAt(i);
+        if (i > 0 && i < rest.size() && rest[i - 1].eol == lineLike(before, QStringLiteral("\r")) &&
+            rest[i].text.isEmpty() && rest[i].eol.startsWith(lineLike(before, QStringLiteral("\n")))) {
+            rest[i - 1].eol = a[i].eol;
+        }
         removedOne = a[i].text == entry && rest == d;
     }
     FUZZ_CHECK(removedOne);

@@ -328,6 +328,13 @@ bool ProfileText::removeKey(const QString &section, const QString &key)
     if (at < 0) {
         return false;
     }
+    // A lone CR before the line and an LF starting the next would meet and
+    // read as one CR LF, losing the blank line after: the line before then
+    // takes the removed line's line end.
+    if (at > 0 && at + 1 < lines.size() && lines[at - 1].eol == QLatin1String("\r") &&
+        lines[at + 1].text.isEmpty() && lines[at + 1].eol.startsWith(QLatin1Char('\n'))) {
+        lines[at - 1].eol = lines[at].eol;
+    }
     lines.removeAt(at);
     return true;
 }

@@ -281,6 +281,8 @@ void PrivateProfileTest::everyOtherLineKeepsItsBytesAndLineEnd_data()
          "[UserSettings]\nTheme=dark\nUserID=kim01\n[W]\nB=2"},
         {"added section after a last line without a line end", "[W]\rA=1\rB=2\nC=3", false,
          "[W]\rA=1\rB=2\nC=3\r[UserSettings]\rUserID=kim01\r"},
+        {"removed between a lone CR and a blank LF line: the CR takes its line end",
+         "[UserSettings]\rUserID=old\r\n\nB=1\n", true, "[UserSettings]\r\n\nB=1\n"},
         {"removed line takes its own line end", "[UserSettings]\nUserID=old\r\nTheme=dark\r", true,
          "[UserSettings]\nTheme=dark\r"},
     };
