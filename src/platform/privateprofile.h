@@ -62,7 +62,9 @@ public:
     // its key) at the end of the file.
     void setValue(const QString &section, const QString &key, const QString &value);
 
-    // Removes the key's line with its line end; false when there is none.
+    // Removes the key's line with its line end; false when there is none. When
+    // a lone CR before it would meet an LF that starts a blank line after it,
+    // the line before takes the removed line's end, so no line merges.
     bool removeKey(const QString &section, const QString &key);
 
     Encoding encoding = Encoding::EightBit;
