@@ -1,6 +1,9 @@
 // settings.ini: a key written into any file reads back as written, and every
-// other line of the file stays as it was; removing it changes that line alone.
-// A file that starts with a UTF-16 byte order mark stays UTF-16 in its order.
+// other line of the file keeps its bytes and its own line end (CR LF, LF or a
+// lone CR); removing it takes that line alone. A file that starts with a
+// UTF-16 byte order mark stays UTF-16 in its order. The configuration's
+// reader (ProfileText) reads what was written exactly, and writing a key
+// into a file it reads leaves a file it reads.
 #include "fuzzcheck.h"
 #include "platform/privateprofile.h"
 
@@ -50,37 +53,49 @@ QByteArray lineLike(const QByteArray &file, const QString &line)
     return isUtf16(file) ? unitBytes(line) : line.toUtf8();
 }
 
-// Text split into lines without terminators (CR LF or LF) and without the CRs
-// at their end: a lone CR that ends the last line merges with an LF written
-// after it, which is no change to the line's text.
-template<typename Text> QList<Text> splitText(Text text)
+// One line and its line end: CR LF, LF, a lone CR, or nothing at the end.
+struct Line {
+    QByteArray text;
+    QByteArray eol;
+    bool operator==(const Line &) const = default;
+};
+
+template<typename Text> QList<QPair<Text, Text>> splitText(const Text &text)
 {
-    using Char = typename Text::value_type;
-    text.replace(Text("\r\n"), Text("\n"));
-    if (text.isEmpty()) {
-        return {};
-    }
-    if (text.endsWith(Char('\n'))) {
-        text.chop(1);
-    }
-    QList<Text> lines = text.split(Char('\n'));
-    for (Text &line : lines) {
-        while (line.endsWith(Char('\r'))) {
-            line.chop(1);
+    QList<QPair<Text, Text>> lines;
+    Text line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            lines.append({line, text.mid(i, 2)});
+            line.clear();
+            ++i;
+        } else if (text[i] == '\r' || text[i] == '\n') {
+            lines.append({line, text.mid(i, 1)});
+            line.clear();
+        } else {
+            line += text[i];
         }
+    }
+    if (!line.isEmpty()) {
+        lines.append({line, Text()});
     }
     return lines;
 }
 
-// The file's lines: an 8-bit file's bytes, a UTF-16 file's code units.
-QList<QByteArray> linesOf(const QByteArray &file)
+// The file's lines: an 8-bit file's bytes (after a UTF-8 signature), a UTF-16
+// file's code units.
+QList<Line> linesOf(const QByteArray &file)
 {
+    QList<Line> lines;
     if (!isUtf16(file)) {
-        return splitText(file);
+        const QByteArray text = file.startsWith("\xEF\xBB\xBF") ? file.mid(3) : file;
+        for (const auto &[line, eol] : splitText(text)) {
+            lines.append({line, eol});
+        }
+        return lines;
     }
-    QList<QByteArray> lines;
-    for (const QString &line : splitText(unitsOf(file))) {
-        lines << unitBytes(line);
+    for (const auto &[line, eol] : splitText(unitsOf(file))) {
+        lines.append({unitBytes(line), unitBytes(eol)});
     }
     return lines;
 }
@@ -109,7 +124,7 @@ QByteArray readAll(const QString &path)
 // Names and values the writer can hold: what the reader returns as they are.
 QString fuzzName(FuzzedDataProvider &in, const char *forbidden)
 {
-    static const char16_t kPalette[] = u"UserSettingsID_ ;=[]\t\"'가ßİ";
+    static const char16_t kPalette[] = u"UserSettingsID_ ;#,@\\=[]\t\"'가ßİ";
     QString s;
     const int len = in.ConsumeIntegralInRange(0, 12);
     for (int i = 0; i < len; ++i) {
@@ -121,15 +136,24 @@ QString fuzzName(FuzzedDataProvider &in, const char *forbidden)
     return s.trimmed();
 }
 
-// True when with is without plus one line equal to entry, anywhere (the same
-// line may stand in other sections too).
-bool isWithEntry(const QList<QByteArray> &with, const QList<QByteArray> &without,
-                 const QByteArray &entry)
+// True when with is without plus one line at some index i whose text is
+// entry and whose line end is that of the line before it, all other lines
+// alike; when i is the end, without's last line may have gained a line end.
+bool isWithEntry(const QList<Line> &with, const QList<Line> &without, const QByteArray &entry)
 {
     for (qsizetype i = 0; i < with.size(); ++i) {
-        QList<QByteArray> rest = with;
+        QList<Line> rest = with;
         rest.removeAt(i);
-        if (with[i] == entry && rest == without) {
+        if (with[i].text != entry || with[i].eol.isEmpty() ||
+            (i > 0 && with[i].eol != with[i - 1].eol)) {
+            continue;
+        }
+        if (i == with.size() - 1 && !without.isEmpty() && without.last().eol.isEmpty() &&
+            rest.size() == without.size() && rest.last().text == without.last().text &&
+            !rest.last().eol.isEmpty()) {
+            rest.last().eol.clear();
+        }
+        if (rest == without) {
             return true;
         }
     }
@@ -149,7 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString section = fuzzName(in, "[]");
     QString key = fuzzName(in, "=[");
     QString value = fuzzName(in, "");
-    if (section.isEmpty() || key.isEmpty() || key.startsWith(u';') || quotedPair(value)) {
+    if (section.isEmpty() || key.isEmpty() || key.startsWith(u';') || key.startsWith(u'#') ||
+        quotedPair(value)) {
         return 0;
     }
     const QByteArray before = QByteArray::fromStdString(in.ConsumeRemainingBytesAsString());
@@ -163,26 +188,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(f.write(before) == before.size());
     }
 
+    const qv::ProfileText parsed = qv::ProfileText::parse(before);
+    FUZZ_CHECK_EQ(parsed.toBytes(), before);
+    const bool readable = parsed.unreadableReason().isEmpty();
+
     const QString fallback = QStringLiteral("\nnone");
     const QString old = qv::readProfileString(path, section, key, fallback);
     qv::writeProfileString(path, section, key, value);
     FUZZ_CHECK_EQ(qv::readProfileString(path, section, key, fallback), value);
 
-    // Every line but the key's own is still there, in order: the key's line
-    // replaced, or the key (and its section) added.
+    // Every line but the key's own keeps its bytes and line end, in order:
+    // the key's line replaced (its line end kept), or the key (and its
+    // section) added.
     const QByteArray entry = lineLike(before, key + u'=' + value);
-    const QList<QByteArray> b = linesOf(before);
+    const QList<Line> b = linesOf(before);
     const QByteArray afterWrite = readAll(path);
-    const QList<QByteArray> a = linesOf(afterWrite);
+    const QList<Line> a = linesOf(afterWrite);
     fuzzcheck::context() += "written " + fuzzcheck::show(afterWrite) + '\n';
     checkEncodingKept(before, afterWrite);
+    if (readable) {
+        const qv::ProfileText written = qv::ProfileText::parse(afterWrite);
+        FUZZ_CHECK_EQ(written.unreadableReason(), QString());
+        FUZZ_CHECK_EQ(written.value(section, key).value_or(fallback), value);
+    }
     if (a.size() == b.size()) {
         FUZZ_CHECK(old != fallback);
         int changed = 0;
         for (qsizetype i = 0; i < a.size(); ++i) {
             if (a[i] != b[i]) {
                 ++changed;
-                FUZZ_CHECK_EQ(a[i], entry);
+                FUZZ_CHECK_EQ(a[i].text, entry);
+                FUZZ_CHECK_EQ(a[i].eol, b[i].eol);
             }
         }
         FUZZ_CHECK(changed <= 1);
@@ -192,17 +228,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else {
         FUZZ_CHECK_EQ(a.size(), b.size() + 2);
         FUZZ_CHECK(old == fallback);
-        FUZZ_CHECK(a.mid(0, b.size()) == b);
-        FUZZ_CHECK_EQ(a[b.size()], lineLike(before, u'[' + section + u']'));
-        FUZZ_CHECK_EQ(a[b.size() + 1], entry);
+        const QList<Line> added = a.mid(b.size());
+        QList<Line> kept = a.mid(0, b.size());
+        if (!b.isEmpty() && b.last().eol.isEmpty()) {
+            FUZZ_CHECK(!kept.last().eol.isEmpty());
+            kept.last().eol.clear();
+        }
+        FUZZ_CHECK(kept == b);
+        FUZZ_CHECK_EQ(added[0].text, lineLike(before, u'[' + section + u']'));
+        FUZZ_CHECK_EQ(added[1].text, entry);
+        FUZZ_CHECK(!added[0].eol.isEmpty());
+        FUZZ_CHECK_EQ(added[1].eol, added[0].eol);
+        FUZZ_CHECK_EQ(added[0].eol,
+                      b.isEmpty() ? lineLike(before, QStringLiteral("\n")) : a[b.size() - 1].eol);
     }
 
-    // Removing the key takes its line and nothing else.
+    // Removing the key takes its line and line end, and nothing else.
     FUZZ_CHECK(qv::deleteProfileKey(path, section, key));
     const QByteArray afterDelete = readAll(path);
+    fuzzcheck::context() += "removed " + fuzzcheck::show(afterDelete) + '\n';
     checkEncodingKept(before, afterDelete);
-    const QList<QByteArray> d = linesOf(afterDelete);
-    FUZZ_CHECK(isWithEntry(a, d, entry));
+    const QList<Line> d = linesOf(afterDelete);
+    // Where a lone CR would meet the LF of a blank line after, the line before
+    // takes the removed line's end instead.
+    bool removedOne = false;
+    for (qsizetype i = 0; i < a.size() && !removedOne; ++i) {
+        QList<Line> rest = a;
+        rest.removeAt(i);
+        if (i > 0 && i < rest.size() && rest[i - 1].eol == lineLike(before, QStringLiteral("\r")) &&
+            rest[i].text.isEmpty() && rest[i].eol.startsWith(lineLike(before, QStringLiteral("\n")))) {
+            rest[i - 1].eol = a[i].eol;
+        }
+        removedOne = a[i].text == entry && rest == d;
+    }
+    FUZZ_CHECK(removedOne);
     return 0;
 }
 

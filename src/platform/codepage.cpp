@@ -149,7 +149,53 @@ private:
     qsizetype m_outLen = 0;
 };
 
+// Characters of the scripts the code pages in use hold: at least one of
+// them is in every code page that is more than ASCII.
+constexpr char16_t kProbeChars[] = {u'é', u'Ж', u'가', u'あ', u'中'};
+
+// True when writing one of the probe characters into codePage leaves the
+// converter in a shift state: iconv's flush call (no input) then writes the
+// sequence that returns to the initial state (SI, "ESC ( B", "~}", "-").
+// A stateless code page writes nothing there.
+bool hasShiftState(iconv_t toCodePage)
+{
+    for (const char16_t c : kProbeChars) {
+        iconv(toCodePage, nullptr, nullptr, nullptr, nullptr);
+        char16_t unit = c;
+        char *in = reinterpret_cast<char *>(&unit);
+        size_t inLeft = sizeof(unit);
+        char bytes[32];
+        char *out = bytes;
+        size_t outLeft = sizeof(bytes);
+        if (iconv(toCodePage, &in, &inLeft, &out, &outLeft) == size_t(-1)) {
+            continue; // not in this code page
+        }
+        char *flushed = out;
+        if (iconv(toCodePage, nullptr, nullptr, &out, &outLeft) == size_t(-1) || out != flushed) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+CodePageSupport codePageSupport(const QString &codePage)
+{
+    const QByteArray name = codePage.toLatin1();
+    iconv_t from = iconv_open(kUtf16, name.constData());
+    if (codePage.isEmpty() || from == iconv_t(-1)) {
+        return CodePageSupport::Unknown;
+    }
+    iconv_close(from);
+    iconv_t to = iconv_open(name.constData(), kUtf16);
+    if (to == iconv_t(-1)) {
+        return CodePageSupport::Usable; // nothing to learn about its states
+    }
+    const bool stateful = hasShiftState(to);
+    iconv_close(to);
+    return stateful ? CodePageSupport::Stateful : CodePageSupport::Usable;
+}
 
 QString decodeLegacy(QByteArrayView bytes)
 {
@@ -163,7 +209,8 @@ QString decodeLegacy(QByteArrayView bytes, const QString &codePage)
     }
     iconv_t cd = iconv_open(kUtf16, codePage.toLatin1().constData());
     if (cd == iconv_t(-1)) {
-        // Unknown code page: Latin-1 keeps every byte readable.
+        // The start refuses a code page iconv does not know; for any other
+        // caller, Latin-1 keeps every byte readable.
         return QString::fromLatin1(bytes.data(), bytes.size());
     }
     QString text = LegacyDecoder(cd, bytes).run();

@@ -16,4 +16,12 @@ namespace qv {
 QString decodeLegacy(QByteArrayView bytes);
 QString decodeLegacy(QByteArrayView bytes, const QString &codePage);
 
+// Whether codePage can stand in for the ANSI code page: iconv knows it, and
+// it has no shift state. The decoder starts every character afresh, so a code
+// page whose bytes mean different characters after an escape or shift
+// sequence (ISO-2022-KR, ISO-2022-JP, HZ, UTF-7, the EBCDIC DBCS pages) would
+// decode wrongly; it is refused instead.
+enum class CodePageSupport { Usable, Unknown, Stateful };
+CodePageSupport codePageSupport(const QString &codePage);
+
 } // namespace qv

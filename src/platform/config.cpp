@@ -1,11 +1,12 @@
 #include "config.h"
 
+#include "codepage.h"
 #include "environment.h"
 #include "errors.h"
+#include "privateprofile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace qv
 {
@@ -28,30 +29,49 @@ QString keyName(const QString &key)
               .arg(path, what));
 }
 
-// An optional text: absent or blank keeps the default.
-QString optionalText(const QSettings &s, const QString &key, const QString &fallback)
+// The file's keys, by "section/key".
+class ConfigFile
 {
-    const QString text = s.value(key).toString().trimmed();
+public:
+    explicit ConfigFile(ProfileText text) : m_text(std::move(text)) {}
+
+    bool contains(const QString &key) const { return value(key).has_value(); }
+    // The value as written, outer blanks removed; empty when absent.
+    QString text(const QString &key) const { return value(key).value_or(QString()); }
+
+private:
+    std::optional<QString> value(const QString &key) const
+    {
+        return m_text.value(key.section(QLatin1Char('/'), 0, 0), key.section(QLatin1Char('/'), 1));
+    }
+
+    ProfileText m_text;
+};
+
+// An optional text: absent or empty keeps the default.
+QString optionalText(const ConfigFile &f, const QString &key, const QString &fallback)
+{
+    const QString text = f.text(key);
     return text.isEmpty() ? fallback : text;
 }
 
-QString requiredText(const QSettings &s, const Config &c, const QString &key, const QString &what,
+QString requiredText(const ConfigFile &f, const Config &c, const QString &key, const QString &what,
                      QStringList &problems)
 {
-    const QString text = s.value(key).toString();
-    if (text.trimmed().isEmpty()) {
+    const QString text = f.text(key);
+    if (text.isEmpty()) {
         problems << c.missingKeyText(key, what);
     }
     return text;
 }
 
-quint16 portValue(const QSettings &s, const Config &c, const QString &key, quint16 fallback,
+quint16 portValue(const ConfigFile &f, const Config &c, const QString &key, quint16 fallback,
                   QStringList &problems)
 {
-    if (!s.contains(key)) {
+    if (!f.contains(key)) {
         return fallback;
     }
-    const QString text = s.value(key).toString().trimmed();
+    const QString text = f.text(key);
     bool ok = false;
     const int port = text.toInt(&ok);
     if (!ok || port < 1 || port > 65535) {
@@ -61,6 +81,25 @@ quint16 portValue(const QSettings &s, const Config &c, const QString &key, quint
         return fallback;
     }
     return quint16(port);
+}
+
+// The data files are decoded with the code page at every read: one that
+// cannot decode them stops the start rather than turn their text to garbage.
+void checkCodePage(const Config &c, QStringList &problems)
+{
+    const QString head = QStringLiteral("Configuration file %1: [legacy] codepage = '%2' ")
+                             .arg(c.path, c.legacyCodePage);
+    switch (codePageSupport(c.legacyCodePage)) {
+    case CodePageSupport::Usable:
+        return;
+    case CodePageSupport::Unknown:
+        problems << head + QStringLiteral("is not a code page this system can decode");
+        return;
+    case CodePageSupport::Stateful:
+        problems << head + QStringLiteral("is a code page with shift states (escape or shift "
+                                          "sequences), which the program cannot decode");
+        return;
+    }
 }
 
 } // namespace
@@ -78,38 +117,40 @@ Config Config::load(const QString &path)
     if (!file.open(QIODevice::ReadOnly)) {
         raiseUnreadable(path, QStringLiteral("cannot be read: ") + file.errorString());
     }
+    ProfileText text = ProfileText::parse(file.readAll());
     file.close();
+    if (const QString reason = text.unreadableReason(); !reason.isEmpty()) {
+        raiseUnreadable(path, QStringLiteral("cannot be read: ") + reason);
+    }
+    const ConfigFile f(std::move(text));
 
     Config c;
     c.path = path;
-    QSettings s(path, QSettings::IniFormat);
-    if (s.status() == QSettings::FormatError) {
-        raiseUnreadable(path, QStringLiteral("cannot be read: a line is not in INI form"));
-    }
     QStringList problems;
 
-    c.fileServerHost = optionalText(s, QStringLiteral("fileserver/host"), c.fileServerHost);
+    c.fileServerHost = optionalText(f, QStringLiteral("fileserver/host"), c.fileServerHost);
     c.fileServerPort =
-        portValue(s, c, QStringLiteral("fileserver/port"), c.fileServerPort, problems);
+        portValue(f, c, QStringLiteral("fileserver/port"), c.fileServerPort, problems);
 
     for (int i = 1; i <= 7; ++i) {
         c.dbConnectionLines << requiredText(
-            s, c, QStringLiteral("database/line%1").arg(i),
+            f, c, QStringLiteral("database/line%1").arg(i),
             QStringLiteral("line %1 of 7 of the member database connection").arg(i), problems);
     }
 
-    c.smsEndpoint = s.value("sms/endpoint").toString();
-    c.smsApiKey = s.value("sms/api_key").toString();
-    c.smsApiSecret = s.value("sms/api_secret").toString();
-    c.smsSender = s.value("sms/sender").toString();
-    c.smsCaFile = s.value("sms/ca_file").toString();
+    c.smsEndpoint = f.text(QStringLiteral("sms/endpoint"));
+    c.smsApiKey = f.text(QStringLiteral("sms/api_key"));
+    c.smsApiSecret = f.text(QStringLiteral("sms/api_secret"));
+    c.smsSender = f.text(QStringLiteral("sms/sender"));
+    c.smsCaFile = f.text(QStringLiteral("sms/ca_file"));
 
-    c.noticeHost = requiredText(s, c, QStringLiteral("notice/host"),
+    c.noticeHost = requiredText(f, c, QStringLiteral("notice/host"),
                                 QStringLiteral("the web server of the notice pages, as name or "
                                                "name:port"),
                                 problems);
 
-    c.legacyCodePage = optionalText(s, QStringLiteral("legacy/codepage"), c.legacyCodePage);
+    c.legacyCodePage = optionalText(f, QStringLiteral("legacy/codepage"), c.legacyCodePage);
+    checkCodePage(c, problems);
 
     if (!problems.isEmpty()) {
         raise(problems.join(QLatin1Char('\n')));

@@ -8,8 +8,9 @@ namespace qv
 
 // What the program needs from outside: one INI file beside the program
 // ("quorvent.ini"), or the file that QUORVENT_CONFIG names. settings.ini is not
-// this file; it remains the remembered member ID alone. quorvent.ini.example in
-// the source tree lists every key.
+// this file; it remains the remembered member ID alone. Both follow the rules
+// of privateprofile.h; here a value is taken exactly as written (no quotes are
+// removed). quorvent.ini.example in the source tree lists every key.
 struct Config {
     // The file read, named in every message about one of its keys.
     QString path;
@@ -51,10 +52,11 @@ struct Config {
     int dbConnectTimeoutS = 10;        // member database: connecting and logging in
     int dbReadWriteTimeoutS = 30;      // member database: each read and each write
 
-    // Reads path. Raises qv::Error naming the file when it does not exist or
-    // cannot be read; otherwise one qv::Error listing, one line each with the
-    // file, section and key, every key the start needs that is missing or
-    // empty and every port that is not a number from 1 to 65535.
+    // Reads path. Raises qv::Error naming the file when it does not exist,
+    // cannot be read or is not INI text (naming the line); otherwise one qv::Error listing, one
+    // line each with the file, section and key, every key the start needs that is missing or empty,
+    // every port that is not a number from 1 to 65535 and a code page that iconv does not know or
+    // that has shift states.
     static Config load(const QString &path);
 
     // QUORVENT_CONFIG when set, otherwise programDir() + "quorvent.ini".

@@ -3,11 +3,9 @@
 #include "errors.h"
 
 #include <QFile>
-#include <QList>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QtEndian>
-#include <optional>
 
 namespace qv
 {
@@ -15,37 +13,12 @@ namespace qv
 namespace
 {
 
-// A file that starts with a UTF-16 byte order mark (FF FE or FE FF), as the
-// Windows functions read and write them, is UTF-16 text in that byte order;
-// any other file is 8-bit. A rewrite keeps the file's encoding and its mark,
-// so one file never holds two encodings.
-enum class Encoding { EightBit, Utf16Le, Utf16Be };
+const QByteArray kUtf8Signature("\xEF\xBB\xBF");
 
-// One line without its terminator. Names and values are matched on text. An
-// 8-bit line keeps its bytes as read and is written back from them, so a line
-// that is not UTF-8 (a file saved in a legacy code page) stays exactly as it
-// was; a UTF-16 line's text holds its code units unchanged, unpaired
-// surrogates included, so it needs no copy.
-struct ProfileLine {
-    QString text;
-    std::optional<QByteArray> raw;
-};
-
-// The file as lines, and what a rewrite keeps: the encoding, the terminator
-// the file uses (Windows files stay in CR LF, Unix files in LF) and the odd
-// last byte of a UTF-16 file, which is no code unit and stays the last byte.
-struct ProfileText {
-    Encoding encoding = Encoding::EightBit;
-    QList<ProfileLine> lines;
-    QString eol = QStringLiteral("\n");
-    bool endsWithEol = true;
-    QByteArray oddByte;
-};
-
-QString fromUtf16(QByteArrayView bytes, Encoding encoding)
+QString fromUtf16(QByteArrayView bytes, ProfileText::Encoding encoding)
 {
     QString text(bytes.size() / 2, Qt::Uninitialized);
-    if (encoding == Encoding::Utf16Le) {
+    if (encoding == ProfileText::Encoding::Utf16Le) {
         qFromLittleEndian<char16_t>(bytes.data(), text.size(), text.data());
     } else {
         qFromBigEndian<char16_t>(bytes.data(), text.size(), text.data());
@@ -53,10 +26,10 @@ QString fromUtf16(QByteArrayView bytes, Encoding encoding)
     return text;
 }
 
-QByteArray toUtf16(const QString &text, Encoding encoding)
+QByteArray toUtf16(const QString &text, ProfileText::Encoding encoding)
 {
     QByteArray bytes(text.size() * 2, Qt::Uninitialized);
-    if (encoding == Encoding::Utf16Le) {
+    if (encoding == ProfileText::Encoding::Utf16Le) {
         qToLittleEndian<char16_t>(text.constData(), text.size(), bytes.data());
     } else {
         qToBigEndian<char16_t>(text.constData(), text.size(), bytes.data());
@@ -64,90 +37,24 @@ QByteArray toUtf16(const QString &text, Encoding encoding)
     return bytes;
 }
 
-// Text (bytes or code units) split into lines without their terminators.
-template<typename Text> QList<Text> splitLines(Text text, ProfileText &p)
+// Calls add(line, lineEnd) for each line of text (bytes or code units); the
+// line end is CR LF, LF, a lone CR, or empty for a last line without one.
+template<typename Text, typename Add> void splitLines(const Text &text, Add add)
 {
-    using Char = typename Text::value_type;
-    if (text.contains(Text("\r\n"))) {
-        p.eol = QStringLiteral("\r\n");
-    }
-    text.replace(Text("\r\n"), Text("\n"));
-    if (text.isEmpty()) {
-        return {};
-    }
-    p.endsWithEol = text.endsWith(Char('\n'));
-    if (p.endsWithEol) {
-        text.chop(1);
-    }
-    return text.split(Char('\n'));
-}
-
-template<typename Text, typename LineText>
-Text joinLines(const ProfileText &p, const Text &eol, LineText lineText)
-{
-    Text text;
-    for (qsizetype i = 0; i < p.lines.size(); ++i) {
-        if (i > 0) {
-            text += eol;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            continue;
         }
-        text += lineText(p.lines[i]);
+        const qsizetype eolSize =
+            text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+        add(text.sliced(start, i - start), text.sliced(i, eolSize));
+        i += eolSize - 1;
+        start = i + 1;
     }
-    if (!p.lines.isEmpty() && p.endsWithEol) {
-        text += eol;
+    if (start < text.size()) {
+        add(text.sliced(start), Text());
     }
-    return text;
-}
-
-std::optional<ProfileText> readText(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QByteArray bytes = f.readAll();
-    ProfileText p;
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        p.encoding = bytes.front() == '\xFF' ? Encoding::Utf16Le : Encoding::Utf16Be;
-        QByteArrayView units = QByteArrayView(bytes).sliced(2);
-        if (units.size() % 2 != 0) {
-            p.oddByte = units.last(1).toByteArray();
-            units.chop(1);
-        }
-        for (QString &line : splitLines(fromUtf16(units, p.encoding), p)) {
-            p.lines.append({std::move(line), std::nullopt});
-        }
-    } else {
-        for (QByteArray &line : splitLines(bytes, p)) {
-            p.lines.append({QString::fromUtf8(line), std::move(line)});
-        }
-    }
-    return p;
-}
-
-bool writeText(const QString &path, const ProfileText &p)
-{
-    QByteArray bytes;
-    if (p.encoding == Encoding::EightBit) {
-        bytes = joinLines(p, p.eol.toLatin1(), [](const ProfileLine &line) {
-            return line.raw ? *line.raw : line.text.toUtf8();
-        });
-    } else {
-        const QString text = QChar(0xFEFF) + // the byte order mark, in the file's order
-                             joinLines(p, p.eol, [](const ProfileLine &line) { return line.text; });
-        bytes = toUtf16(text, p.encoding) + p.oddByte;
-    }
-    // Replaced as a whole where the folder allows it, so a crash never leaves a
-    // half-written file; written in place where only the file itself is writable.
-    QSaveFile f(path);
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
 }
 
 std::optional<QString> sectionName(const ProfileLine &line)
@@ -163,7 +70,23 @@ std::optional<QString> sectionName(const ProfileLine &line)
     return t.mid(1, close - 1).trimmed();
 }
 
-// Where a section's lines lie: [first, end) after its header line.
+bool isComment(const ProfileLine &line)
+{
+    const QString t = line.text.trimmed();
+    return t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#'));
+}
+
+// The key name of a "Key=Value" line; nullopt for any other line.
+std::optional<QString> keyName(const ProfileLine &line)
+{
+    const qsizetype eq = line.text.indexOf(QLatin1Char('='));
+    if (eq < 0 || isComment(line) || sectionName(line)) {
+        return std::nullopt;
+    }
+    return line.text.left(eq).trimmed();
+}
+
+// Where a section's lines lie: [header + 1, end).
 struct SectionRange {
     qsizetype header = -1;
     qsizetype end = -1;
@@ -194,29 +117,227 @@ SectionRange findSection(const QList<ProfileLine> &lines, const QString &section
 qsizetype findKey(const QList<ProfileLine> &lines, const SectionRange &r, const QString &key)
 {
     for (qsizetype i = r.header + 1; i < r.end; ++i) {
-        const QString &line = lines[i].text;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0 || line.trimmed().startsWith(QLatin1Char(';'))) {
-            continue;
-        }
-        if (line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+        const auto name = keyName(lines[i]);
+        if (name && name->compare(key, Qt::CaseInsensitive) == 0) {
             return i;
         }
     }
     return -1;
 }
 
-QString unquoted(QString v)
+// The line end most lines of the file have, the first seen on a tie; LF in a
+// file without any.
+QString mostUsedLineEnd(const QList<ProfileLine> &lines)
 {
-    v = v.trimmed();
+    QList<QPair<QString, int>> counts;
+    for (const ProfileLine &line : lines) {
+        if (line.eol.isEmpty()) {
+            continue;
+        }
+        auto it = std::find_if(counts.begin(), counts.end(),
+                               [&](const auto &c) { return c.first == line.eol; });
+        if (it == counts.end()) {
+            counts.append({line.eol, 1});
+        } else {
+            ++it->second;
+        }
+    }
+    QPair<QString, int> most{QStringLiteral("\n"), 0};
+    for (const auto &c : counts) {
+        if (c.second > most.second) {
+            most = c;
+        }
+    }
+    return most.first;
+}
+
+QString unquoted(const QString &v)
+{
     if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) &&
         v.back() == v.front()) {
-        v = v.mid(1, v.size() - 2);
+        return v.mid(1, v.size() - 2);
     }
     return v;
 }
 
+std::optional<ProfileText> readText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return ProfileText::parse(f.readAll());
+}
+
+bool writeText(const QString &path, const ProfileText &p)
+{
+    const QByteArray bytes = p.toBytes();
+    // Replaced as a whole where the folder allows it, so a crash never leaves a
+    // half-written file; written in place where only the file itself is writable.
+    QSaveFile f(path);
+    f.setDirectWriteFallback(true);
+    if (!f.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
 } // namespace
+
+ProfileText ProfileText::parse(QByteArrayView bytes)
+{
+    ProfileText p;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        p.encoding = bytes.front() == '\xFF' ? Encoding::Utf16Le : Encoding::Utf16Be;
+        p.mark = bytes.first(2).toByteArray();
+        QByteArrayView units = bytes.sliced(2);
+        if (units.size() % 2 != 0) {
+            p.oddByte = units.last(1).toByteArray();
+            units.chop(1);
+        }
+        splitLines(fromUtf16(units, p.encoding), [&](const QString &line, const QString &eol) {
+            p.lines.append({line, std::nullopt, eol});
+        });
+    } else {
+        if (bytes.startsWith(kUtf8Signature)) {
+            p.mark = kUtf8Signature;
+            bytes = bytes.sliced(kUtf8Signature.size());
+        }
+        splitLines(bytes, [&](QByteArrayView line, QByteArrayView eol) {
+            p.lines.append({QString::fromUtf8(line), line.toByteArray(), QString::fromLatin1(eol)});
+        });
+    }
+    return p;
+}
+
+QByteArray ProfileText::toBytes() const
+{
+    QByteArray bytes = mark;
+    for (const ProfileLine &line : lines) {
+        if (encoding == Encoding::EightBit) {
+            bytes += line.raw ? *line.raw : line.text.toUtf8();
+            bytes += line.eol.toLatin1();
+        } else {
+            bytes += toUtf16(line.text + line.eol, encoding);
+        }
+    }
+    return bytes + oddByte;
+}
+
+QString ProfileText::unreadableReason() const
+{
+    static const QString kEncoding =
+        QStringLiteral("it is neither UTF-8 nor UTF-16 with a byte order mark");
+    if (!oddByte.isEmpty()) {
+        return kEncoding;
+    }
+    for (const ProfileLine &line : lines) {
+        // Bytes that are not UTF-8 were read as U+FFFD and come back other.
+        if (line.raw && line.text.toUtf8() != *line.raw) {
+            return kEncoding;
+        }
+        if (!line.raw && !QStringView(line.text).isValidUtf16()) {
+            return kEncoding;
+        }
+        if (line.text.contains(QChar(0))) {
+            return kEncoding;
+        }
+    }
+    bool inSection = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const ProfileLine &line = lines[i];
+        if (sectionName(line)) {
+            inSection = true;
+            continue;
+        }
+        if (line.text.trimmed().isEmpty() || isComment(line)) {
+            continue;
+        }
+        const auto key = keyName(line);
+        if (!key || key->isEmpty()) {
+            return QStringLiteral("line %1 is neither a [section] header, a key=value line, a "
+                                  "comment nor blank")
+                .arg(i + 1);
+        }
+        if (!inSection) {
+            return QStringLiteral("line %1 is a key=value line before any [section] header")
+                .arg(i + 1);
+        }
+    }
+    return {};
+}
+
+std::optional<QString> ProfileText::value(const QString &section, const QString &key) const
+{
+    const SectionRange r = findSection(lines, section);
+    if (r.header < 0) {
+        return std::nullopt;
+    }
+    const qsizetype at = findKey(lines, r, key);
+    if (at < 0) {
+        return std::nullopt;
+    }
+    const QString &text = lines[at].text;
+    return text.mid(text.indexOf(QLatin1Char('=')) + 1).trimmed();
+}
+
+void ProfileText::setValue(const QString &section, const QString &key, const QString &value)
+{
+    const QString entry = key + QLatin1Char('=') + value;
+    const SectionRange r = findSection(lines, section);
+    if (r.header >= 0) {
+        if (const qsizetype at = findKey(lines, r, key); at >= 0) {
+            lines[at].text = entry;
+            lines[at].raw.reset();
+            return;
+        }
+    }
+    const auto added = [&](qsizetype at, const QString &text) {
+        // A line added after a last line without a line end would join it:
+        // that line first gets the file's usual line end.
+        if (at > 0 && lines[at - 1].eol.isEmpty()) {
+            lines[at - 1].eol = mostUsedLineEnd(lines);
+        }
+        const QString eol = at > 0 ? lines[at - 1].eol : QStringLiteral("\n");
+        lines.insert(at, ProfileLine{text, std::nullopt, eol});
+    };
+    if (r.header < 0) {
+        added(lines.size(), QLatin1Char('[') + section + QLatin1Char(']'));
+        added(lines.size(), entry);
+        return;
+    }
+    // After the section's last non-blank line, so blank separators stay put.
+    qsizetype insertAt = r.end;
+    while (insertAt > r.header + 1 && lines[insertAt - 1].text.trimmed().isEmpty()) {
+        --insertAt;
+    }
+    added(insertAt, entry);
+}
+
+bool ProfileText::removeKey(const QString &section, const QString &key)
+{
+    const SectionRange r = findSection(lines, section);
+    if (r.header < 0) {
+        return false;
+    }
+    const qsizetype at = findKey(lines, r, key);
+    if (at < 0) {
+        return false;
+    }
+    // A lone CR before the line and an LF starting the next would meet and
+    // read as one CR LF, losing the blank line after: the line before then
+    // takes the removed line's line end.
+    if (at > 0 && at + 1 < lines.size() && lines[at - 1].eol == QLatin1String("\r") &&
+        lines[at + 1].text.isEmpty() && lines[at + 1].eol.startsWith(QLatin1Char('\n'))) {
+        lines[at - 1].eol = lines[at].eol;
+    }
+    lines.removeAt(at);
+    return true;
+}
 
 QString readProfileString(const QString &path, const QString &section, const QString &key,
                           const QString &fallback)
@@ -225,16 +346,8 @@ QString readProfileString(const QString &path, const QString &section, const QSt
     if (!p) {
         return fallback;
     }
-    const SectionRange r = findSection(p->lines, section);
-    if (r.header < 0) {
-        return fallback;
-    }
-    const qsizetype at = findKey(p->lines, r, key);
-    if (at < 0) {
-        return fallback;
-    }
-    const QString &line = p->lines[at].text;
-    return unquoted(line.mid(line.indexOf(QLatin1Char('=')) + 1));
+    const auto v = p->value(section, key);
+    return v ? unquoted(*v) : fallback;
 }
 
 void writeProfileString(const QString &path, const QString &section, const QString &key,
@@ -253,24 +366,7 @@ void writeProfileString(const QString &path, const QString &section, const QStri
     // the value ends at its first CR or LF.
     static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
     const qsizetype cut = value.indexOf(lineBreak);
-    const ProfileLine entry{key + QLatin1Char('=') + (cut < 0 ? value : value.left(cut)), {}};
-    const SectionRange r = findSection(p.lines, section);
-    if (r.header < 0) {
-        p.lines << ProfileLine{QLatin1Char('[') + section + QLatin1Char(']'), {}} << entry;
-        p.endsWithEol = true;
-    } else if (const qsizetype at = findKey(p.lines, r, key); at >= 0) {
-        p.lines[at] = entry;
-    } else {
-        // After the section's last non-blank line, so blank separators stay put.
-        qsizetype insertAt = r.end;
-        while (insertAt > r.header + 1 && p.lines[insertAt - 1].text.trimmed().isEmpty()) {
-            --insertAt;
-        }
-        p.lines.insert(insertAt, entry);
-        if (insertAt == p.lines.size() - 1) {
-            p.endsWithEol = true;
-        }
-    }
+    p.setValue(section, key, cut < 0 ? value : value.left(cut));
     if (!writeText(path, p)) {
         raise(QStringLiteral("Unable to write to %1").arg(path));
     }
@@ -282,20 +378,9 @@ bool deleteProfileKey(const QString &path, const QString &section, const QString
     if (!p) {
         return !QFile::exists(path);
     }
-    const SectionRange r = findSection(p->lines, section);
-    if (r.header < 0) {
+    if (!p->removeKey(section, key)) {
         return true;
     }
-    const qsizetype at = findKey(p->lines, r, key);
-    if (at < 0) {
-        return true;
-    }
-    // The last line may have had no terminator; the one before it had, and
-    // keeps it, so a blank line before the key stays a line.
-    if (at == p->lines.size() - 1) {
-        p->endsWithEol = true;
-    }
-    p->lines.removeAt(at);
     return writeText(path, *p);
 }
 

@@ -1,29 +1,96 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <optional>
 
 namespace qv
 {
 
-// Reads and writes single keys of a Windows-style initialisation file
-// ("[Section]" lines and "Key=Value" lines), as the private-profile functions do:
-// section and key names match without regard to letter case, and a write or a
-// removal changes only the one key line; every other line of the file, comments
-// and unknown sections included, stays as it was. A file that starts with a
-// UTF-16 byte order mark (FF FE or FE FF) is read and rewritten as UTF-16 in
-// that byte order; any other file is UTF-8 text (lines in another 8-bit code
-// page are kept as they are), and a new file is UTF-8.
+// The program's INI files (settings.ini and the configuration) share one
+// reader and one set of rules:
+// - a line is a "[Section]" header (the name is what stands between the "["
+//   and the first "]"), a "Key=Value" line, a comment (its first character
+//   that is not a blank is ";" or "#") or blank; ";" and "#" anywhere else
+//   are part of the text;
+// - section and key names match without regard to letter case;
+// - a value is the text after the first "=" with its outer blanks removed:
+//   nothing in it is unescaped, split or taken as a type;
+// - a line ends with CR LF, LF or a lone CR, and keeps its own line end;
+// - a file that starts with a UTF-16 byte order mark (FF FE or FE FF) is
+//   UTF-16 text in that byte order; any other file is 8-bit text, UTF-8 when
+//   it is to be read as text (a leading UTF-8 signature EF BB BF is skipped).
 
-// The value of key in section, surrounding blanks removed (and one pair of
-// enclosing quotes, as the Windows reader does); fallback when the file, the
-// section or the key is absent or the file cannot be read.
+// One line of an INI file.
+struct ProfileLine {
+    QString text; // without its line end
+    // An 8-bit line's bytes as read, written back as they are, so a line that
+    // is not UTF-8 (a file saved in a legacy code page) stays exactly as it
+    // was. A UTF-16 line's text holds its code units unchanged, unpaired
+    // surrogates included, so it needs no copy.
+    std::optional<QByteArray> raw;
+    QString eol; // "\r\n", "\n", "\r", or empty for a last line without one
+};
+
+// An INI file as lines. A rewrite gives back every line it did not change
+// byte for byte with its own line end, and keeps the file's mark (UTF-16 byte
+// order mark or UTF-8 signature) and the odd last byte of a UTF-16 file,
+// which is no code unit and stays the last byte.
+class ProfileText
+{
+public:
+    enum class Encoding { EightBit, Utf16Le, Utf16Be };
+
+    static ProfileText parse(QByteArrayView bytes);
+    QByteArray toBytes() const;
+
+    // Why the file cannot be read as INI text, as "it is ..." or "line N is
+    // ..."; empty when it can: UTF-8 or UTF-16 with its mark, no NUL
+    // character, and every line a section, a "Key=Value" line after a
+    // section, a comment or blank.
+    QString unreadableReason() const;
+
+    // The value of key in the first section of that name, as the rules above
+    // give it; nullopt when the section or the key is absent.
+    std::optional<QString> value(const QString &section, const QString &key) const;
+
+    // Sets key in section to value, which must hold no line break: the key's
+    // line changes in place, keeping its line end; an absent key is added
+    // after the section's last line that is not blank, an absent section (and
+    // its key) at the end of the file.
+    void setValue(const QString &section, const QString &key, const QString &value);
+
+    // Removes the key's line with its line end; false when there is none. When
+    // a lone CR before it would meet an LF that starts a blank line after it,
+    // the line before takes the removed line's end, so no line merges.
+    bool removeKey(const QString &section, const QString &key);
+
+    Encoding encoding = Encoding::EightBit;
+    QByteArray mark; // byte order mark or UTF-8 signature, as read
+    QList<ProfileLine> lines;
+    QByteArray oddByte;
+};
+
+// settings.ini, read and written as the Windows private-profile functions do:
+// a write or a removal changes only the one key line, and every other line of
+// the file, comments and unknown sections included, keeps its bytes. A new
+// file is UTF-8.
+
+// The value of key in section (and one pair of enclosing quotes removed, as
+// the Windows reader does); fallback when the file, the section or the key is
+// absent or the file cannot be read.
 QString readProfileString(const QString &path, const QString &section, const QString &key,
                           const QString &fallback = QString());
 
 // Sets key in section to value, adding the section and the key when they are
 // absent and creating the file when it does not exist. The value is written up
 // to its first line break (CR or LF): what follows is dropped, so a value
-// never adds lines of its own. Raises qv::Error
+// never adds lines of its own. A changed line keeps its line end; an added
+// line takes the line end of the line before it, and a last line without one
+// first gets the file's most used line end (LF in a file without any), so
+// the file then ends with a line break. Raises qv::Error
 // "Unable to write to <path>" when the file cannot be written.
 void writeProfileString(const QString &path, const QString &section, const QString &key,
                         const QString &value);

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void deleteRemovesOnlyTheKeyLine();
     void utf16FileIsEditedInUtf16_data();
     void utf16FileIsEditedInUtf16();
+    void everyOtherLineKeepsItsBytesAndLineEnd_data();
+    void everyOtherLineKeepsItsBytesAndLineEnd();
     void unwritablePlaceRaisesWithFullPath_data();
     void unwritablePlaceRaisesWithFullPath();
 
@@ -73,6 +75,9 @@ void PrivateProfileTest::readsValueOrFallback_data()
     QTest::newRow("utf-16be") << utf16(kBigEndianMark, "[UserSettings]\nUserID=kim01\n") << "kim01";
     QTest::newRow("utf-16 without the key")
         << utf16(kBigEndianMark, "[UserSettings]\nA=1\n") << "none";
+    QTest::newRow("lone CR ends a line") << QByteArray("[UserSettings]\rUserID=kim01\r") << "kim01";
+    QTest::newRow("; and # inside a value are text")
+        << QByteArray("[UserSettings]\nUserID=a;b #c\n") << "a;b #c";
 }
 
 void PrivateProfileTest::readsValueOrFallback()
@@ -101,6 +106,9 @@ void PrivateProfileTest::writeChangesOnlyThatKey_data()
     QTest::newRow("adds the section after the others")
         << QByteArray("[Window]\nLeft=10")
         << QByteArray("[Window]\nLeft=10\n[UserSettings]\nUserID=kim01\n");
+    QTest::newRow("keeps the UTF-8 signature")
+        << QByteArray("\xEF\xBB\xBF[UserSettings]\r\nUserID=old\r\n")
+        << QByteArray("\xEF\xBB\xBF[UserSettings]\r\nUserID=kim01\r\n");
     // "김=홍" in CP949: not UTF-8, and kept byte for byte.
     QTest::newRow("keeps lines in a legacy code page")
         << QByteArray("[UserSettings]\n\xB1\xE8=\xC8\xAB\nUserID=old\n")
@@ -240,6 +248,70 @@ void PrivateProfileTest::utf16FileIsEditedInUtf16()
     QCOMPARE(readFile(path()), utf16(mark, after) + oddByte);
     QCOMPARE(qv::readProfileString(path(), "UserSettings", "UserID", "none"),
              remove ? QStringLiteral("none") : QStringLiteral("kim01"));
+}
+
+void PrivateProfileTest::everyOtherLineKeepsItsBytesAndLineEnd_data()
+{
+    QTest::addColumn<QByteArray>("mark"); // empty: an 8-bit file
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("remove"); // else UserID is set to "kim01"
+    QTest::addColumn<QString>("after");
+
+    const struct {
+        const char *name;
+        const char *before;
+        bool remove;
+        const char *after;
+    } cases[] = {
+        {"replaced line keeps its LF among CR LF lines",
+         "; x\r\n[A]\nB=1\r\n[UserSettings]\r\nUserID=old\nTheme=dark\r\n", false,
+         "; x\r\n[A]\nB=1\r\n[UserSettings]\r\nUserID=kim01\nTheme=dark\r\n"},
+        {"lone CR kept as a line end", "[UserSettings]\rUserID=old\r\nB=1\r", false,
+         "[UserSettings]\rUserID=kim01\r\nB=1\r"},
+        {"replaced last line stays without a line end", "[UserSettings]\r\nUserID=old", false,
+         "[UserSettings]\r\nUserID=kim01"},
+        {"added line takes the line end of the line before",
+         "[UserSettings]\r\nTheme=dark\n\r\n[W]\n", false,
+         "[UserSettings]\r\nTheme=dark\nUserID=kim01\n\r\n[W]\n"},
+        {"last line without a line end gets the most used one",
+         "[W]\r\nA=1\r\nB=2\r\n[UserSettings]\nTheme=dark", false,
+         "[W]\r\nA=1\r\nB=2\r\n[UserSettings]\nTheme=dark\r\nUserID=kim01\r\n"},
+        {"added key leaves a last line without a line end as it is",
+         "[UserSettings]\nTheme=dark\n[W]\nB=2", false,
+         "[UserSettings]\nTheme=dark\nUserID=kim01\n[W]\nB=2"},
+        {"added section after a last line without a line end", "[W]\rA=1\rB=2\nC=3", false,
+         "[W]\rA=1\rB=2\nC=3\r[UserSettings]\rUserID=kim01\r"},
+        {"removed between a lone CR and a blank LF line: the CR takes its line end",
+         "[UserSettings]\rUserID=old\r\n\nB=1\n", true, "[UserSettings]\r\n\nB=1\n"},
+        {"removed line takes its own line end", "[UserSettings]\nUserID=old\r\nTheme=dark\r", true,
+         "[UserSettings]\nTheme=dark\r"},
+    };
+    for (const QByteArray &mark : {QByteArray(), kLittleEndianMark, kBigEndianMark}) {
+        const char *kind = mark.isEmpty() ? "8-bit" : mark == kLittleEndianMark ? "le" : "be";
+        for (const auto &c : cases) {
+            QTest::addRow("%s: %s", kind, c.name)
+                << mark << QString::fromUtf8(c.before) << c.remove << QString::fromUtf8(c.after);
+        }
+    }
+}
+
+// Only the key's own line changes; a mixed file is not made uniform.
+void PrivateProfileTest::everyOtherLineKeepsItsBytesAndLineEnd()
+{
+    QFETCH(QByteArray, mark);
+    QFETCH(QString, before);
+    QFETCH(bool, remove);
+    QFETCH(QString, after);
+    const auto bytes = [&](const QString &text) {
+        return mark.isEmpty() ? text.toUtf8() : utf16(mark, text);
+    };
+    writeFile(path(), bytes(before));
+    if (remove) {
+        QVERIFY(qv::deleteProfileKey(path(), "UserSettings", "UserID"));
+    } else {
+        qv::writeProfileString(path(), "UserSettings", "UserID", "kim01");
+    }
+    QCOMPARE(readFile(path()), bytes(after));
 }
 
 void PrivateProfileTest::unwritablePlaceRaisesWithFullPath_data()

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 static const QString kKey = QStringLiteral("NCSAYU7YDBXYORXC");
 static const QString kSecret = QStringLiteral("V2ZSKBNQR5XMBJJ0LYMYX6VJ8M0KH1A3");
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void randomCodeAlwaysHasSixDigits();
 
     void sendsExactlyTheSignedPostAndBody();
+    void secretFromTheFileSignsAsWritten();
     void eachRequestHasItsOwnSaltAndDate();
     void status200CountsAsSentWhateverTheBody_data();
     void status200CountsAsSentWhateverTheBody();
@@ -218,6 +221,42 @@ void SmsRequestTest::sendsExactlyTheSignedPostAndBody()
         QVERIFY(!h.second.contains(kSecret.toUtf8()));
     }
     QVERIFY(!r.body.contains(kSecret.toUtf8()));
+}
+
+// A secret and an endpoint holding the characters an INI reader might take
+// apart reach the request as written in quorvent.ini: the signature checks
+// out under the written secret with OpenSSL's HMAC, not the program's own.
+void SmsRequestTest::secretFromTheFileSignsAsWritten()
+{
+    const QByteArray secret = R"("S,e\c;r#e@t=1 x")";
+    const QString config = m_sandbox->filePath(QStringLiteral("quorvent.ini"));
+    qvtest::writeConfig(
+        config,
+        qvtest::requiredConfigKeys() +
+            qvtest::ConfigKeys{{"sms/endpoint", m_peer->url("/messages/v4/send?to=a,b").toUtf8()},
+                               {"sms/api_key", kKey.toUtf8()},
+                               {"sms/api_secret", "  " + secret + " "},
+                               {"sms/sender", kSender.toUtf8()},
+                               {"sms/ca_file", m_peer->caFile().toUtf8()}});
+    qv::setConfig(qv::Config::load(config));
+    const int before = int(m_peer->requests().size());
+    qv::SendSMS("01012345678", "654321", "Your verification code is ");
+    QCOMPARE(int(m_peer->requests().size()), before + 1);
+    const qvtest::ReceivedRequest r = m_peer->requests().last();
+    QCOMPARE(r.requestLine, QByteArray("POST /messages/v4/send?to=a,b HTTP/1.1"));
+
+    static const QRegularExpression auth(
+        QStringLiteral("date=([^,]*), salt=([0-9]+), signature=([0-9a-f]{64})$"));
+    const auto m = auth.match(QString::fromUtf8(r.header("Authorization")));
+    QVERIFY2(m.hasMatch(), r.header("Authorization").constData());
+    const QByteArray signed_ = (m.captured(1) + m.captured(2)).toUtf8();
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int macLength = 0;
+    QVERIFY(HMAC(EVP_sha256(), secret.constData(), int(secret.size()),
+                 reinterpret_cast<const unsigned char *>(signed_.constData()),
+                 size_t(signed_.size()), mac, &macLength));
+    QCOMPARE(m.captured(3).toLatin1(),
+             QByteArray(reinterpret_cast<const char *>(mac), int(macLength)).toHex());
 }
 
 void SmsRequestTest::eachRequestHasItsOwnSaltAndDate()

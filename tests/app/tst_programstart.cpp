@@ -144,8 +144,10 @@ void ProgramStartTest::refusesToOpenWithoutAReadableFile_data()
     QTest::newRow("a folder") << "site.ini" << QByteArray("/")
                               << "Configuration file %1 cannot be read: it is a folder." + kSupply;
     QTest::newRow("section header without its bracket")
-        << "site.ini" << QByteArray("[notice\nhost=127.0.0.1\n")
-        << "Configuration file %1 cannot be read: a line is not in INI form." + kSupply;
+        << "site.ini" << QByteArray("; site\n[notice\nhost=127.0.0.1\n")
+        << "Configuration file %1 cannot be read: line 2 is neither a [section] header, a "
+           "key=value line, a comment nor blank." +
+               kSupply;
 }
 
 void ProgramStartTest::refusesToOpenWithoutAReadableFile()
