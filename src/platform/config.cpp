@@ -83,6 +83,20 @@ quint16 portValue(const ConfigFile &f, const Config &c, const QString &key, quin
     return quint16(port);
 }
 
+// The keys an SMS request cannot go without: read by load(), required by
+// smsProblems(). ca_file is optional and read on its own.
+struct SmsKey {
+    QString Config::*field;
+    const char *key;
+    const char *what;
+};
+constexpr SmsKey kSmsKeys[] = {
+    {&Config::smsEndpoint, "sms/endpoint", "the HTTPS address of the send operation"},
+    {&Config::smsApiKey, "sms/api_key", "the SMS account's API key"},
+    {&Config::smsApiSecret, "sms/api_secret", "the SMS account's API secret"},
+    {&Config::smsSender, "sms/sender", "the sender number registered with the SMS service"},
+};
+
 // The data files are decoded with the code page at every read: one that
 // cannot decode them stops the start rather than turn their text to garbage.
 void checkCodePage(const Config &c, QStringList &problems)
@@ -138,10 +152,10 @@ Config Config::load(const QString &path)
             QStringLiteral("line %1 of 7 of the member database connection").arg(i), problems);
     }
 
-    c.smsEndpoint = f.text(QStringLiteral("sms/endpoint"));
-    c.smsApiKey = f.text(QStringLiteral("sms/api_key"));
-    c.smsApiSecret = f.text(QStringLiteral("sms/api_secret"));
-    c.smsSender = f.text(QStringLiteral("sms/sender"));
+    // Not checked here: smsProblems() does when a message is asked for.
+    for (const SmsKey &k : kSmsKeys) {
+        c.*k.field = f.text(QLatin1String(k.key));
+    }
     c.smsCaFile = f.text(QStringLiteral("sms/ca_file"));
 
     c.noticeHost = requiredText(f, c, QStringLiteral("notice/host"),
@@ -176,19 +190,9 @@ QString Config::missingKeyText(const QString &key, const QString &what) const
 QStringList Config::smsProblems() const
 {
     QStringList problems;
-    const struct {
-        const QString &value;
-        const char *key;
-        const char *what;
-    } needed[] = {
-        {smsEndpoint, "sms/endpoint", "the HTTPS address of the send operation"},
-        {smsApiKey, "sms/api_key", "the SMS account's API key"},
-        {smsApiSecret, "sms/api_secret", "the SMS account's API secret"},
-        {smsSender, "sms/sender", "the sender number registered with the SMS service"},
-    };
-    for (const auto &n : needed) {
-        if (n.value.trimmed().isEmpty()) {
-            problems << missingKeyText(QLatin1String(n.key), QLatin1String(n.what));
+    for (const SmsKey &k : kSmsKeys) {
+        if ((this->*k.field).trimmed().isEmpty()) {
+            problems << missingKeyText(QLatin1String(k.key), QLatin1String(k.what));
         }
     }
     // The phone number, the code and the signed header must never travel in
