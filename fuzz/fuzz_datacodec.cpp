@@ -89,6 +89,14 @@ QByteArray decodedBy(qsizetype (*decode)(char *, qsizetype), QByteArrayView in)
     return buffer;
 }
 
+// In place on one chosen path.
+QByteArray decodedBy(qv::Base64Result (*decode)(const char *, qsizetype, char *), QByteArrayView in)
+{
+    QByteArray buffer(in.data(), in.size());
+    buffer.truncate(decode(buffer.data(), buffer.size(), buffer.data()).size);
+    return buffer;
+}
+
 // The loader's expected result for raw file bytes: base64 over the bytes when
 // ASCII, over the low 8 bits of each decoded character when valid UTF-8,
 // otherwise an error.
@@ -161,9 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // base64: the chosen path, the scalar path and the reference agree.
     const QByteArray expected = referenceBase64(in);
     FUZZ_CHECK_EQ(decodedBy(&qv::base64DecodeInPlace, in), expected);
-    FUZZ_CHECK_EQ(decodedBy(&qv::base64DecodeInPlaceScalar, in), expected);
-    FUZZ_CHECK_EQ(decodedBy(&qv::base64DecodeInPlaceAvx2, in), expected);
-    FUZZ_CHECK_EQ(decodedBy(&qv::base64DecodeInPlaceAvx512Vbmi, in), expected);
+    FUZZ_CHECK_EQ(decodedBy(&qv::base64DecodeScalarPath, in), expected);
+    FUZZ_CHECK_EQ(decodedBy(&qv::base64DecodeAvx2Path, in), expected);
+    FUZZ_CHECK_EQ(decodedBy(&qv::base64DecodeAvx512VbmiPath, in), expected);
     {
         // Into a separate buffer, whose slack the vector paths may write.
         QByteArray out(qv::base64DecodedBound(in.size()), Qt::Uninitialized);

@@ -32,10 +32,9 @@ private:
 // never its target), an empty folder too. A folder with contents, or one that
 // cannot be removed, is left as it is and the commit fails
 // (nameHeldByFolder()). So a file appears under its final name only when
-// every byte has been written. The first failure is
-// kept; later writes do nothing, so the caller can go on taking the content
-// off the connection. The temporary file is removed on failure and when the
-// object goes uncommitted.
+// every byte has been written. The first failure is kept; later writes do
+// nothing, so the caller can go on taking the content off the connection. The
+// temporary file is removed on failure and when the object goes uncommitted.
 class IncomingFile
 {
 public:

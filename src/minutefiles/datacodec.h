@@ -21,11 +21,6 @@ bool isAscii(QByteArrayView bytes);
 // nothing. Never fails. Takes the fastest path the processor has: AVX-512
 // VBMI, else AVX2, else none.
 qsizetype base64DecodeInPlace(char *data, qsizetype size);
-// The same on one chosen path, kept callable so the paths can be compared. A
-// path the processor lacks (see below) runs the scalar rule instead.
-qsizetype base64DecodeInPlaceScalar(char *data, qsizetype size);
-qsizetype base64DecodeInPlaceAvx2(char *data, qsizetype size);
-qsizetype base64DecodeInPlaceAvx512Vbmi(char *data, qsizetype size);
 // Whether the processor runs the path of that name.
 bool base64HasAvx2();
 bool base64HasAvx512Vbmi();
@@ -38,7 +33,9 @@ struct Base64Result {
 // or a separate buffer of at least base64DecodedBound(size) bytes: the vector
 // paths may write a little past the decoded bytes there.
 Base64Result base64Decode(const char *in, qsizetype size, char *out);
-// The same on one chosen path (one the processor lacks runs the scalar rule).
+// The same on one chosen path, kept callable so the paths can be compared. A
+// path the processor lacks (base64HasAvx2, base64HasAvx512Vbmi) runs the
+// scalar rule instead.
 Base64Result base64DecodeScalarPath(const char *in, qsizetype size, char *out);
 Base64Result base64DecodeAvx2Path(const char *in, qsizetype size, char *out);
 Base64Result base64DecodeAvx512VbmiPath(const char *in, qsizetype size, char *out);

@@ -409,19 +409,4 @@ Base64Result base64DecodeAvx512VbmiPath(const char *in, qsizetype size, char *ou
     return base64DecodeScalar(in, size, out);
 }
 
-qsizetype base64DecodeInPlaceScalar(char *data, qsizetype size)
-{
-    return base64DecodeScalarPath(data, size, data).size;
-}
-
-qsizetype base64DecodeInPlaceAvx2(char *data, qsizetype size)
-{
-    return base64DecodeAvx2Path(data, size, data).size;
-}
-
-qsizetype base64DecodeInPlaceAvx512Vbmi(char *data, qsizetype size)
-{
-    return base64DecodeAvx512VbmiPath(data, size, data).size;
-}
-
 } // namespace qv

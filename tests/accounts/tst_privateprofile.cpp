@@ -6,6 +6,7 @@
 #include <QTest>
 
 using qvtest::readFile;
+using qvtest::utf16;
 using qvtest::writeFile;
 
 namespace
@@ -13,19 +14,6 @@ namespace
 
 const QByteArray kLittleEndianMark("\xFF\xFE");
 const QByteArray kBigEndianMark("\xFE\xFF");
-
-// text's code units in the byte order that mark names, after the mark.
-QByteArray utf16(const QByteArray &mark, const QString &text)
-{
-    QByteArray bytes = mark;
-    for (const QChar c : text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        bytes += mark == kLittleEndianMark ? low : high;
-        bytes += mark == kLittleEndianMark ? high : low;
-    }
-    return bytes;
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <QTest>
 
 using qvtest::ConfigKeys;
+using qvtest::utf16;
 
 // The configuration file gives the program each value exactly as written,
 // or stops the start with a message that names what it cannot use.
@@ -37,19 +38,6 @@ namespace
 const QString kSupply =
     QStringLiteral(". Put quorvent.ini beside the program or set QUORVENT_CONFIG to the path of a "
                    "configuration file; quorvent.ini.example lists every key.");
-
-// text's code units in the byte order mark names, after the mark.
-QByteArray utf16(const QByteArray &mark, const QString &text)
-{
-    QByteArray bytes = mark;
-    for (const QChar c : text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        bytes += mark == "\xFF\xFE" ? low : high;
-        bytes += mark == "\xFF\xFE" ? high : low;
-    }
-    return bytes;
-}
 
 } // namespace
 

@@ -84,4 +84,17 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
+QByteArray utf16(const QByteArray &mark, const QString &text)
+{
+    const bool littleEndian = mark == "\xFF\xFE";
+    QByteArray bytes = mark;
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += littleEndian ? low : high;
+        bytes += littleEndian ? high : low;
+    }
+    return bytes;
+}
+
 } // namespace qvtest

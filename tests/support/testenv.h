@@ -53,4 +53,8 @@ void writeConfig(const QString &path, const ConfigKeys &keys);
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 
+// text's UTF-16 code units after mark, in the byte order the mark names (FF FE
+// little-endian; FE FF, or no mark, big-endian).
+QByteArray utf16(const QByteArray &mark, const QString &text);
+
 } // namespace qvtest
