@@ -1,17 +1,20 @@
 // settings.ini: a key written into any file reads back as written, and every
 // other line of the file keeps its bytes and its own line end (CR LF, LF or a
-// lone CR); removing it takes that line alone. A file that starts with a
-// UTF-16 byte order mark stays UTF-16 in its order. The configuration's
-// reader (ProfileText) reads what was written exactly, and writing a key
-// into a file it reads leaves a file it reads.
+// lone CR); removing it takes that line alone and joins no two lines. A file
+// that starts with a UTF-16 byte order mark stays UTF-16 in its order. The
+// configuration's reader (ProfileText) reads what was written exactly, reads
+// a text alike in UTF-8 and UTF-16, and writing a key into a file it reads
+// leaves a file it reads.
 #include "fuzzcheck.h"
 #include "platform/privateprofile.h"
 
 #include <QFile>
 #include <QList>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <optional>
 
 namespace
 {
@@ -160,6 +163,26 @@ bool isWithEntry(const QList<Line> &with, const QList<Line> &without, const QByt
     return false;
 }
 
+// The same text in the other encoding (UTF-8 with its signature, or UTF-16LE
+// with its mark); nullopt when the file's text is not valid in its own.
+std::optional<QByteArray> inOtherEncoding(const QByteArray &file)
+{
+    if (isUtf16(file)) {
+        const QString units = unitsOf(file);
+        if (file.size() % 2 != 0 || !units.isValidUtf16()) {
+            return std::nullopt;
+        }
+        return "\xEF\xBB\xBF" + units.toUtf8();
+    }
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    const QString text = decoder(file.startsWith("\xEF\xBB\xBF") ? file.mid(3) : file);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return "\xFF\xFE" + unitBytes(text);
+}
+
 bool quotedPair(const QString &v)
 {
     return v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front();
@@ -191,6 +214,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qv::ProfileText parsed = qv::ProfileText::parse(before);
     FUZZ_CHECK_EQ(parsed.toBytes(), before);
     const bool readable = parsed.unreadableReason().isEmpty();
+    // A text reads alike in UTF-8 and UTF-16: the same reason (never a false
+    // one about the encoding) and the same value.
+    if (const auto other = inOtherEncoding(before)) {
+        const qv::ProfileText twin = qv::ProfileText::parse(*other);
+        FUZZ_CHECK_EQ(twin.unreadableReason(), parsed.unreadableReason());
+        FUZZ_CHECK_EQ(twin.value(section, key).value_or(QStringLiteral("\nnone")),
+                      parsed.value(section, key).value_or(QStringLiteral("\nnone")));
+    }
 
     const QString fallback = QStringLiteral("\nnone");
     const QString old = qv::readProfileString(path, section, key, fallback);
@@ -249,15 +280,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzzcheck::context() += "removed " + fuzzcheck::show(afterDelete) + '\n';
     checkEncodingKept(before, afterDelete);
     const QList<Line> d = linesOf(afterDelete);
-    // Where a lone CR would meet the LF of a blank line after, the line before
-    // takes the removed line's end instead.
+    // No two lines join: where a lone CR would meet a blank LF line after, the
+    // line before ends with CR LF instead.
+    FUZZ_CHECK_EQ(d.size(), a.size() - 1);
     bool removedOne = false;
     for (qsizetype i = 0; i < a.size() && !removedOne; ++i) {
         QList<Line> rest = a;
         rest.removeAt(i);
         if (i > 0 && i < rest.size() && rest[i - 1].eol == lineLike(before, QStringLiteral("\r")) &&
-            rest[i].text.isEmpty() && rest[i].eol.startsWith(lineLike(before, QStringLiteral("\n")))) {
-            rest[i - 1].eol = a[i].eol;
+            rest[i].text.isEmpty() && rest[i].eol == lineLike(before, QStringLiteral("\n"))) {
+            rest[i - 1].eol = lineLike(before, QStringLiteral("\r\n"));
         }
         removedOne = a[i].text == entry && rest == d;
     }

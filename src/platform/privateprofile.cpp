@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QtEndian>
 
 namespace qv
@@ -57,9 +58,28 @@ template<typename Text, typename Add> void splitLines(const Text &text, Add add)
     }
 }
 
+// An 8-bit line's text: its bytes as UTF-8, a U+FEFF at its start included
+// (QString::fromUtf8 would drop it), so the text is what the bytes hold and
+// the line reads as its UTF-16 twin does.
+QString fromUtf8Line(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+
+// What a line says: its text without a U+FEFF at its start. That character is
+// invisible in an editor; a file joined from others that each began with a
+// signature holds one at the start of a later line, and the line reads as it
+// shows, in UTF-8 and UTF-16 alike.
+QString said(const ProfileLine &line)
+{
+    return line.text.startsWith(QChar(0xFEFF)) ? line.text.sliced(1) : line.text;
+}
+
 std::optional<QString> sectionName(const ProfileLine &line)
 {
-    const QString t = line.text.trimmed();
+    const QString t = said(line).trimmed();
     if (!t.startsWith(QLatin1Char('['))) {
         return std::nullopt;
     }
@@ -72,18 +92,24 @@ std::optional<QString> sectionName(const ProfileLine &line)
 
 bool isComment(const ProfileLine &line)
 {
-    const QString t = line.text.trimmed();
+    const QString t = said(line).trimmed();
     return t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#'));
 }
 
 // The key name of a "Key=Value" line; nullopt for any other line.
 std::optional<QString> keyName(const ProfileLine &line)
 {
-    const qsizetype eq = line.text.indexOf(QLatin1Char('='));
+    const QString t = said(line);
+    const qsizetype eq = t.indexOf(QLatin1Char('='));
     if (eq < 0 || isComment(line) || sectionName(line)) {
         return std::nullopt;
     }
-    return line.text.left(eq).trimmed();
+    return t.left(eq).trimmed();
+}
+
+bool isBlank(const ProfileLine &line)
+{
+    return said(line).trimmed().isEmpty();
 }
 
 // Where a section's lines lie: [header + 1, end).
@@ -208,7 +234,7 @@ ProfileText ProfileText::parse(QByteArrayView bytes)
             bytes = bytes.sliced(kUtf8Signature.size());
         }
         splitLines(bytes, [&](QByteArrayView line, QByteArrayView eol) {
-            p.lines.append({QString::fromUtf8(line), line.toByteArray(), QString::fromLatin1(eol)});
+            p.lines.append({fromUtf8Line(line), line.toByteArray(), QString::fromLatin1(eol)});
         });
     }
     return p;
@@ -254,7 +280,7 @@ QString ProfileText::unreadableReason() const
             inSection = true;
             continue;
         }
-        if (line.text.trimmed().isEmpty() || isComment(line)) {
+        if (isBlank(line) || isComment(line)) {
             continue;
         }
         const auto key = keyName(line);
@@ -312,7 +338,7 @@ void ProfileText::setValue(const QString &section, const QString &key, const QSt
     }
     // After the section's last non-blank line, so blank separators stay put.
     qsizetype insertAt = r.end;
-    while (insertAt > r.header + 1 && lines[insertAt - 1].text.trimmed().isEmpty()) {
+    while (insertAt > r.header + 1 && isBlank(lines[insertAt - 1])) {
         --insertAt;
     }
     added(insertAt, entry);
@@ -328,12 +354,13 @@ bool ProfileText::removeKey(const QString &section, const QString &key)
     if (at < 0) {
         return false;
     }
-    // A lone CR before the line and an LF starting the next would meet and
-    // read as one CR LF, losing the blank line after: the line before then
-    // takes the removed line's line end.
+    // A lone CR before the line and a blank LF line after it would meet and
+    // read as one CR LF: two lines would become one. The line before then
+    // ends with CR LF. Its line end still starts with its CR, so it cannot
+    // join the line before it either, and no other line changes.
     if (at > 0 && at + 1 < lines.size() && lines[at - 1].eol == QLatin1String("\r") &&
-        lines[at + 1].text.isEmpty() && lines[at + 1].eol.startsWith(QLatin1Char('\n'))) {
-        lines[at - 1].eol = lines[at].eol;
+        lines[at + 1].text.isEmpty() && lines[at + 1].eol == QLatin1String("\n")) {
+        lines[at - 1].eol = QStringLiteral("\r\n");
     }
     lines.removeAt(at);
     return true;

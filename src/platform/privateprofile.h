@@ -21,11 +21,14 @@ namespace qv
 // - a line ends with CR LF, LF or a lone CR, and keeps its own line end;
 // - a file that starts with a UTF-16 byte order mark (FF FE or FE FF) is
 //   UTF-16 text in that byte order; any other file is 8-bit text, UTF-8 when
-//   it is to be read as text (a leading UTF-8 signature EF BB BF is skipped).
+//   it is to be read as text (a leading UTF-8 signature EF BB BF is skipped);
+// - a U+FEFF that starts a line after the mark (the signature of a file
+//   joined to another) is skipped in either encoding: the line reads as it
+//   shows in an editor.
 
 // One line of an INI file.
 struct ProfileLine {
-    QString text; // without its line end
+    QString text; // without its line end; a U+FEFF at its start kept
     // An 8-bit line's bytes as read, written back as they are, so a line that
     // is not UTF-8 (a file saved in a legacy code page) stays exactly as it
     // was. A UTF-16 line's text holds its code units unchanged, unpaired
@@ -62,9 +65,10 @@ public:
     // its key) at the end of the file.
     void setValue(const QString &section, const QString &key, const QString &value);
 
-    // Removes the key's line with its line end; false when there is none. When
-    // a lone CR before it would meet an LF that starts a blank line after it,
-    // the line before takes the removed line's end, so no line merges.
+    // Removes the key's line with its line end; false when there is none. No
+    // two lines join and every other line keeps its text: where a lone CR
+    // before it would meet a blank LF line after it, the line before ends
+    // with CR LF instead.
     bool removeKey(const QString &section, const QString &key);
 
     Encoding encoding = Encoding::EightBit;

@@ -66,6 +66,19 @@ void PrivateProfileTest::readsValueOrFallback_data()
     QTest::newRow("lone CR ends a line") << QByteArray("[UserSettings]\rUserID=kim01\r") << "kim01";
     QTest::newRow("; and # inside a value are text")
         << QByteArray("[UserSettings]\nUserID=a;b #c\n") << "a;b #c";
+    QTest::newRow("single quotes removed") << QByteArray("[UserSettings]\nUserID='kim01'\n")
+                                           << "kim01";
+    QTest::newRow("quote never closed kept") << QByteArray("[UserSettings]\nUserID=\"kim01\n")
+                                             << "\"kim01";
+    QTest::newRow("indented section") << QByteArray("  [UserSettings]\nUserID=kim01\n") << "kim01";
+    QTest::newRow("blanks inside the brackets")
+        << QByteArray("[ UserSettings ]\nUserID=kim01\n") << "kim01";
+    QTest::newRow("section name ends at the first ]")
+        << QByteArray("[UserSettings] ; [x]\nUserID=kim01\n") << "kim01";
+    QTest::newRow("U+FEFF starting a later line, UTF-8")
+        << QByteArray("\n\xEF\xBB\xBF[UserSettings]\nUserID=a\n") << "a";
+    QTest::newRow("U+FEFF starting a later line, UTF-16")
+        << utf16(kLittleEndianMark, QStringLiteral("\n\uFEFF[UserSettings]\nUserID=a\n")) << "a";
 }
 
 void PrivateProfileTest::readsValueOrFallback()
@@ -269,8 +282,19 @@ void PrivateProfileTest::everyOtherLineKeepsItsBytesAndLineEnd_data()
          "[UserSettings]\nTheme=dark\nUserID=kim01\n[W]\nB=2"},
         {"added section after a last line without a line end", "[W]\rA=1\rB=2\nC=3", false,
          "[W]\rA=1\rB=2\nC=3\r[UserSettings]\rUserID=kim01\r"},
-        {"removed between a lone CR and a blank LF line: the CR takes its line end",
+        {"added key on a tie of line ends takes the first seen",
+         "[UserSettings]\r\nA=1\nTheme=dark", false,
+         "[UserSettings]\r\nA=1\nTheme=dark\r\nUserID=kim01\r\n"},
+        {"added key in a file without any line end takes LF", "[UserSettings]", false,
+         "[UserSettings]\nUserID=kim01\n"},
+        {"added key goes before a line of blanks", "[UserSettings]\r\nTheme=dark\r\n  \n[W]\n",
+         false, "[UserSettings]\r\nTheme=dark\r\nUserID=kim01\r\n  \n[W]\n"},
+        {"section line starting with U+FEFF", "\n\xEF\xBB\xBF[UserSettings]\nUserID=old\n", false,
+         "\n\xEF\xBB\xBF[UserSettings]\nUserID=kim01\n"},
+        {"removed between a lone CR and a blank LF line: the CR becomes CR LF",
          "[UserSettings]\rUserID=old\r\n\nB=1\n", true, "[UserSettings]\r\n\nB=1\n"},
+        {"removed between a blank lone-CR line and a blank LF line: no lines join",
+         "[UserSettings]\r\rUserID=old\n\n", true, "[UserSettings]\r\r\n\n"},
         {"removed line takes its own line end", "[UserSettings]\nUserID=old\r\nTheme=dark\r", true,
          "[UserSettings]\nTheme=dark\r"},
     };

@@ -145,6 +145,17 @@ void ConfigTest::unreadableFileIsNamed_data()
     QTest::newRow("key before any section")
         << QByteArray("# quorvent\nhost=x\n[notice]\n")
         << QStringLiteral("line 2 is a key=value line before any [section] header");
+    QTest::newRow("UTF-16 with an unpaired surrogate")
+        << utf16("\xFF\xFE", QStringLiteral("[notice]\nhost=x") + QChar(0xDC00) + "\n")
+        << encoding;
+    // The lines before the one named are read: a blank before ";" or "[", and
+    // a signature EF BB BF starting a later line (a joined file), change nothing.
+    QTest::newRow("indented comment read, a later line not")
+        << QByteArray("  ; note\n[notice]\nport 8080\n") << notAnyLine(3);
+    QTest::newRow("indented section read, a later line not")
+        << QByteArray("  [notice]\r\nhost=x\r\nport 8080\r\n") << notAnyLine(3);
+    QTest::newRow("signature starting line 2 read, a later line not")
+        << QByteArray("[notice]\n\xEF\xBB\xBF[sms]\nport 8080\n") << notAnyLine(3);
 }
 
 void ConfigTest::unreadableFileIsNamed()
