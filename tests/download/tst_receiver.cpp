@@ -189,7 +189,7 @@ private:
 // Sets or clears the immutable flag of a file or folder; errno tells why not.
 bool setImmutable(const QByteArray &path, bool on)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
@@ -604,16 +604,19 @@ void ReceiverTest::storeFailuresAreShownOnceUntilAFileIsStored()
 void ReceiverTest::entryUnderTheFileName_data()
 {
     QTest::addColumn<QString>("entry");
-    QTest::addColumn<QString>(
-        "reason"); // empty: stored; else the entry stays and this is shown once
-    QTest::newRow("empty folder") << QStringLiteral("empty folder") << QString();
-    QTest::newRow("link to a folder outside") << QStringLiteral("link") << QString();
+    QTest::addColumn<QString>("reason"); // empty: stored; else the entry stays
+    QTest::addColumn<int>("shown");      // how often the reason is shown in three passes
+    QTest::newRow("empty folder") << QStringLiteral("empty folder") << QString() << 0;
+    QTest::newRow("link to a folder outside") << QStringLiteral("link") << QString() << 0;
     QTest::newRow("folder with contents")
-        << QStringLiteral("full folder") << QStringLiteral("Is a directory");
+        << QStringLiteral("full folder") << QStringLiteral("Is a directory") << 1;
     QTest::newRow("empty folder with a file system mounted on it")
-        << QStringLiteral("mount point") << QStringLiteral("Device or resource busy");
+        << QStringLiteral("mount point") << QStringLiteral("Device or resource busy") << 1;
     QTest::newRow("empty folder that may not be changed")
-        << QStringLiteral("immutable folder") << QStringLiteral("Operation not permitted");
+        << QStringLiteral("immutable folder") << QStringLiteral("Operation not permitted") << 1;
+    // No folder: shown as any failure to store is, again after the pair stored.
+    QTest::newRow("file that may not be replaced")
+        << QStringLiteral("immutable file") << QStringLiteral("Operation not permitted") << 3;
 }
 
 // The scheduler asks for a missing file at every pass, beside its pair, whose
@@ -622,6 +625,7 @@ void ReceiverTest::entryUnderTheFileName()
 {
     QFETCH(QString, entry);
     QFETCH(QString, reason);
+    QFETCH(int, shown);
     Rig rig;
     const QString name = QStringLiteral("B20250305_0922.dat");
     const QString pair = QStringLiteral("S20250305_0922.dat");
@@ -633,6 +637,8 @@ void ReceiverTest::entryUnderTheFileName()
         QVERIFY(QFile::link(outside, rig.dataPath(name)));
     } else if (entry == QStringLiteral("full folder")) {
         qvtest::writeFile(rig.dataPath(name) + QStringLiteral("/kept.dat"), "kept inside");
+    } else if (entry == QStringLiteral("immutable file")) {
+        qvtest::writeFile(rig.dataPath(name), "kept file");
     } else {
         QVERIFY(QDir().mkpath(rig.dataPath(name)));
     }
@@ -648,9 +654,9 @@ void ReceiverTest::entryUnderTheFileName()
                 qPrintable(QStringLiteral("cannot mount a tmpfs here: ") + qt_error_string(errno)));
         }
         undo = [path] { ::umount2(path.constData(), MNT_DETACH); };
-    } else if (entry == QStringLiteral("immutable folder")) {
+    } else if (entry.startsWith(QStringLiteral("immutable"))) {
         if (!setImmutable(path, true)) {
-            QSKIP(qPrintable(QStringLiteral("cannot make a folder immutable here: ") +
+            QSKIP(qPrintable(QStringLiteral("cannot make it immutable here: ") +
                              qt_error_string(errno)));
         }
         undo = [path] { setImmutable(path, false); };
@@ -663,18 +669,18 @@ void ReceiverTest::entryUnderTheFileName()
         QVERIFY(rig.settle());
     }
     QVERIFY(qv::isDataFile(qv::dataTestPath(pair)));
-    QCOMPARE(qv::isDataFile(qv::dataTestPath(name)), reason.isEmpty());
     if (reason.isEmpty()) {
         QCOMPARE(qv::decryptAndLoadFile(qv::dataLoadPath(name)), record);
-        QVERIFY(rig.messages.entries().isEmpty());
+    } else if (entry == QStringLiteral("immutable file")) {
+        QCOMPARE(qvtest::readFile(rig.dataPath(name)), QByteArray("kept file"));
     } else {
         QVERIFY(QFileInfo(rig.dataPath(name)).isDir());
         QCOMPARE(dataFolderEntries(rig.dataPath(name)),
                  entry == QStringLiteral("full folder") ? QStringList{QStringLiteral("kept.dat")}
                                                         : QStringList());
-        QCOMPARE(rig.messages.messages(),
-                 QStringList{QStringLiteral("Error receiving file: ") + reason});
     }
+    QCOMPARE(rig.messages.messages(),
+             QStringList(shown, QStringLiteral("Error receiving file: ") + reason));
     QCOMPARE(dataFolderEntries(rig.sandbox.dataDir()), (QStringList{name, pair})); // no temporary
     QCOMPARE(qvtest::readFile(outside + QStringLiteral("/kept.dat")), QByteArray("kept outside"));
     QCOMPARE(dataFolderEntries(outside), QStringList{QStringLiteral("kept.dat")});
