@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QTcpServer>
-#include <QThread>
 #include <functional>
+#include <thread>
+
+class QEventLoop;
 
 namespace qvtest
 {
@@ -11,6 +13,12 @@ namespace qvtest
 // code under test blocks the test's thread in a request. The server is made,
 // served and deleted on that thread. Declare it as the peer's last member: it
 // is then destroyed first, before the state its handlers touch.
+//
+// The destructor joins the thread: when it returns, the thread has ended
+// whole, its thread-local state (OpenSSL's per-thread state of a TLS server
+// included) freed. A QThread's wait() returns before that, and a process
+// that then exits can leave OpenSSL's cleanup at exit racing the thread's
+// own, which leaks.
 class ServerThread
 {
 public:
@@ -27,8 +35,8 @@ public:
     quint16 port() const { return m_port; }
 
 private:
-    QThread m_thread;
-    QTcpServer *m_server = nullptr;
+    std::thread m_thread;
+    QEventLoop *m_loop = nullptr; // the server thread's, while it runs
     quint16 m_port = 0;
 };
 
