@@ -79,8 +79,15 @@ public:
     QByteArray text()
     {
         restore();
-        m_file.seek(0);
-        return m_file.readAll();
+        return soFar();
+    }
+
+    // What was written until now; capturing goes on.
+    QByteArray soFar() const
+    {
+        std::fflush(stderr);
+        QFile file(m_file.fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
 private:
@@ -96,6 +103,25 @@ private:
 
     QTemporaryFile m_file;
     int m_saved = -1;
+};
+
+// Records every box with what standard error held when it opened: a box is
+// modal, so what is written after it opens does not reach the terminal while
+// the start waits on it.
+class BoxWatcher : public qv::MessageRecorder
+{
+public:
+    explicit BoxWatcher(const StderrCapture &capture) : m_capture(capture) {}
+    void show(qv::MessageKind kind, const QString &text) override
+    {
+        writtenBefore << QString::fromUtf8(m_capture.soFar());
+        MessageRecorder::show(kind, text);
+    }
+
+    QStringList writtenBefore; // one for each entry
+
+private:
+    const StderrCapture &m_capture;
 };
 
 QString missingText(const QPair<QString, QString> &key)
@@ -119,14 +145,15 @@ void ProgramStartTest::cleanup()
 
 void ProgramStartTest::checkRefused(const QString &path, const QString &expected)
 {
-    qv::MessageRecorder recorder;
     StderrCapture stderrText;
+    BoxWatcher recorder(stderrText);
     const std::unique_ptr<TfrmLogin> opened(qv::openMainForm());
     const QByteArray written = stderrText.text();
     QVERIFY(!opened);
     QCOMPARE(recorder.errors(), QStringList{expected.arg(path)});
     // Nobody may see the box (a script, a virtual screen): the same text, one
-    // problem a line, is on the terminal too.
+    // problem a line, is on the terminal too, before the box opens.
+    QCOMPARE(recorder.writtenBefore, QStringList{expected.arg(path) + QLatin1Char('\n')});
     QCOMPARE(QString::fromUtf8(written), expected.arg(path) + QLatin1Char('\n'));
     QCOMPARE(recorder.entries().size(), 1);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
@@ -220,12 +247,21 @@ void ProgramStartTest::opensWithTheRequiredKeysAlone()
     const QString path = m_sandbox->filePath(QStringLiteral("site.ini"));
     qvtest::writeConfig(path, qvtest::requiredConfigKeys());
     qputenv("QUORVENT_CONFIG", QFile::encodeName(path));
-    qv::MessageRecorder recorder; // the database and the notice server do not answer
+    StderrCapture stderrText;
+    BoxWatcher recorder(stderrText); // the database and the notice server do not answer
     std::unique_ptr<TfrmLogin> login(qv::openMainForm());
+    stderrText.text();
     QVERIFY(login);
     QVERIFY(login->isVisible());
-    for (const QString &error : recorder.errors()) {
-        QVERIFY2(!error.startsWith(QStringLiteral("Configuration")), qPrintable(error));
+    // The connection's error, which the start leaves uncaught, then the notice
+    // check's: each on standard error before its box opens.
+    const QStringList errors = recorder.errors();
+    QCOMPARE(errors.size(), 2);
+    QCOMPARE(recorder.entries().size(), 2);
+    for (qsizetype i = 0; i < errors.size(); ++i) {
+        QVERIFY2(!errors[i].startsWith(QStringLiteral("Configuration")), qPrintable(errors[i]));
+        QVERIFY2(recorder.writtenBefore[i].contains(errors[i] + QLatin1Char('\n')),
+                 qPrintable(recorder.writtenBefore[i]));
     }
 }
 
