@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <curl/curl.h>
@@ -55,8 +56,8 @@ using ParsedUrl = std::unique_ptr<CURLU, UrlDeleter>;
 // problem gets the reason when the URL cannot be sent.
 ParsedUrl parseUrl(const QString &url, const QByteArray &protocols, QString &problem)
 {
-    // libcurl also takes "https:/host" and "https:host"-like forms and guesses
-    // at some; the scheme must be written in full.
+    // libcurl also takes "https:/host" and "https:///host"; the scheme must be
+    // written in full.
     QStringList schemes;
     for (const QByteArray &p : protocols.split(',')) {
         schemes << QString::fromLatin1(p.trimmed()) + QStringLiteral("://");

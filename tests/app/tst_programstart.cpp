@@ -229,6 +229,24 @@ void ProgramStartTest::refusesToOpenOnAKeyItCannotUse_data()
             << "Configuration file %1: [fileserver] port = '" + QString::fromLatin1(port) +
                    "' is not a port number (1 to 65535)";
     }
+
+    // What the start finds beyond missing keys reaches the box and the
+    // terminal alike: a host, a decoded database line, a repeat.
+    ConfigKeys commaHost = complete;
+    commaHost.last().second = "notice.example.com,127.0.0.1";
+    QTest::newRow("[notice] host with a comma")
+        << commaHost
+        << "Configuration file %1: [notice] host = 'notice.example.com,127.0.0.1' is not a host "
+           "name or an IP address with an optional :port";
+    ConfigKeys portAbc = complete;
+    portAbc[4].second = QByteArray("Port=abc").toBase64();
+    QTest::newRow("[database] line5 Port=abc")
+        << portAbc
+        << "Configuration file %1: [database] line5 decodes to Port='abc', which is not a port "
+           "number (1 to 65535)";
+    QTest::newRow("[notice] given twice")
+        << complete + ConfigKeys{{"fileserver/port", "5000"}, {"notice/host", "127.0.0.1"}}
+        << "Configuration file %1: [notice] is given twice, on lines 9 and 13; give it once";
 }
 
 void ProgramStartTest::refusesToOpenOnAKeyItCannotUse()
