@@ -3,6 +3,7 @@
 #include "platform/config.h"
 #include "platform/environment.h"
 #include "platform/errors.h"
+#include "platform/hostname.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -12,11 +13,6 @@
 #include <atomic>
 
 namespace qv {
-
-QString decodeBase64(const QString &text)
-{
-    return QString::fromUtf8(QByteArray::fromBase64(text.toLatin1()));
-}
 
 namespace {
 
@@ -36,13 +32,6 @@ bool serverGone(const QSqlError &e)
            code == QLatin1String("2055");
 }
 
-bool isFalse(const QString &v)
-{
-    return v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ||
-           v.compare(QLatin1String("DISABLED"), Qt::CaseInsensitive) == 0 ||
-           v == QLatin1String("0");
-}
-
 } // namespace
 
 MemberConnection::MemberConnection(QString name)
@@ -59,26 +48,6 @@ MemberConnection::~MemberConnection()
         QSqlDatabase::database(m_qtName, false).close();
         QSqlDatabase::removeDatabase(m_qtName);
     }
-}
-
-QString connectionParamFromLine(int lineNumber, const QString &base64)
-{
-    static const char *const expectedKeys[] = {"Server", "Database", "User_Name", "Password",
-                                               "Port",   "UseSSL",   "SSLMode"};
-    if (lineNumber < 1 || lineNumber > 7) {
-        raise(QStringLiteral("Database connection line %1 does not exist").arg(lineNumber));
-    }
-    const QString key = QLatin1String(expectedKeys[lineNumber - 1]);
-    const QString param = decodeBase64(base64);
-    const qsizetype eq = param.indexOf(QLatin1Char('='));
-    // The decoded text is not shown: line 4 holds the database password.
-    if (eq < 0 || param.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0) {
-        raise(QStringLiteral("Database connection line %1 does not decode to %2=...: "
-                             "check [database] line%1 in the configuration")
-                  .arg(lineNumber)
-                  .arg(key));
-    }
-    return param;
 }
 
 void MemberConnection::configure(QSqlDatabase &db) const
@@ -100,12 +69,11 @@ void MemberConnection::configure(QSqlDatabase &db) const
         if (key == QLatin1String("server")) {
             db.setHostName(value);
         } else if (key == QLatin1String("port")) {
-            bool ok = false;
-            const int port = value.toInt(&ok);
-            if (!ok || port <= 0 || port > 65535) {
+            const auto port = portNumber(value);
+            if (!port) {
                 raise(QStringLiteral("Invalid database port '%1'").arg(value));
             }
-            db.setPort(port);
+            db.setPort(*port);
         } else if (key == QLatin1String("database")) {
             db.setDatabaseName(value);
         } else if (key == QLatin1String("user_name")) {
@@ -113,7 +81,7 @@ void MemberConnection::configure(QSqlDatabase &db) const
         } else if (key == QLatin1String("password")) {
             db.setPassword(value);
         } else if ((key == QLatin1String("usessl") || key == QLatin1String("sslmode")) &&
-                   !isFalse(value)) {
+                   !isPlainConnectionValue(value)) {
             // The member database is reached without TLS; a setting asking for it
             // must not silently connect in the clear.
             raise(QStringLiteral("Encrypted database connections are not supported (%1)")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/connectionlines.h" // IWYU pragma: export
+
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -10,17 +12,6 @@
 
 namespace qv
 {
-
-// Base64 text (standard alphabet, "=" padding; characters outside the alphabet
-// skipped) to the text its bytes spell as UTF-8. Serves the connection lines.
-QString decodeBase64(const QString &text);
-
-// The parameter that connection line lineNumber (1 to 7) holds: the base64
-// text decoded, which must be the line's "Key=Value" (Server, Database,
-// User_Name, Password, Port, UseSSL, SSLMode, in this order; the key's letter
-// case does not matter). Raises qv::Error "Database connection line N ..."
-// naming the line and the key it should hold, never the decoded text.
-QString connectionParamFromLine(int lineNumber, const QString &base64);
 
 // The member database connection. It is configured the way the original
 // component was, by a driver name and a list of "Key=Value" parameter lines:

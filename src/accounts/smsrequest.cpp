@@ -110,7 +110,7 @@ void SendSMS(const QString &PhoneNumber, const QString &VerificationCode, const 
     HttpRequest request;
     request.method = "POST";
     request.url = c.smsEndpoint;
-    request.protocols = "https";
+    request.protocols = Config::kSmsProtocols;
     request.extraCaFile = c.smsCaFile;
     request.connectTimeoutMs = c.httpConnectTimeoutMs;
     request.timeoutMs = c.smsRequestTimeoutMs;

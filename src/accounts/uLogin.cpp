@@ -117,7 +117,8 @@ TfrmLogin::TfrmLogin(QWidget *parent)
     qv::connectGuarded(N4, &QAction::triggered, this, [this] { N4Click(N4); });
     qv::connectGuarded(N6, &QAction::triggered, this, [this] { N6Click(N6); });
 
-    qv::guarded([this] { FormCreate(this); });
+    // The connection's error is left uncaught at creation: the start's error box.
+    qv::guardedStart([this] { FormCreate(this); });
 }
 
 TfrmLogin::~TfrmLogin()
@@ -134,9 +135,11 @@ void TfrmLogin::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     // Spontaneous show events come from the window system (a restored window),
-    // not from the window going from hidden to visible.
+    // not from the window going from hidden to visible. The notice check's
+    // failure is the start's error box at the first showing, and goes to
+    // standard error as well at every later one.
     if (!event->spontaneous()) {
-        qv::guarded([this] { FormShow(this); });
+        qv::guardedStart([this] { FormShow(this); });
     }
 }
 

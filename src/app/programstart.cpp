@@ -3,10 +3,7 @@
 #include "accounts/uLogin.h"
 #include "platform/config.h"
 #include "platform/environment.h"
-#include "platform/errors.h"
 #include "platform/messages.h"
-
-#include <cstdio>
 
 namespace qv
 {
@@ -16,13 +13,7 @@ TfrmLogin *openMainForm()
     try {
         setConfig(Config::load(Config::defaultPath()));
     } catch (const std::exception &e) {
-        // Started from a script, a service or on a virtual screen, nobody may
-        // see the box: the terminal gets the same text (one problem a line)
-        // first, so the start does not seem to hang.
-        const QString text = errorText(e);
-        std::fputs(text.toUtf8().append('\n').constData(), stderr);
-        std::fflush(stderr);
-        showErrorBox(text);
+        reportUncaughtAtStart(e);
         return nullptr;
     }
     auto *login = new TfrmLogin();

@@ -1,8 +1,11 @@
 #include "config.h"
 
 #include "codepage.h"
+#include "connectionlines.h"
 #include "environment.h"
 #include "errors.h"
+#include "hostname.h"
+#include "httpclient.h"
 #include "privateprofile.h"
 
 #include <QFile>
@@ -36,6 +39,7 @@ public:
     explicit ConfigFile(ProfileText text) : m_text(std::move(text)) {}
 
     bool contains(const QString &key) const { return value(key).has_value(); }
+    QList<ProfileRepeat> repeats() const { return m_text.repeats(); }
     // The value as written, outer blanks removed; empty when absent.
     QString text(const QString &key) const { return value(key).value_or(QString()); }
 
@@ -72,15 +76,43 @@ quint16 portValue(const ConfigFile &f, const Config &c, const QString &key, quin
         return fallback;
     }
     const QString text = f.text(key);
-    bool ok = false;
-    const int port = text.toInt(&ok);
-    if (!ok || port < 1 || port > 65535) {
+    const auto port = portNumber(text);
+    if (!port) {
         problems << QStringLiteral("Configuration file %1: %2 = '%3' is not a port number (1 to "
                                    "65535)")
                         .arg(c.path, keyName(key), text);
         return fallback;
     }
-    return quint16(port);
+    return *port;
+}
+
+// Our own file: a section or key given twice would leave all but the first
+// unread without a word, so a pasted second [sms] block would be ignored.
+void checkRepeats(const ConfigFile &f, const Config &c, QStringList &problems)
+{
+    for (const ProfileRepeat &r : f.repeats()) {
+        const QString name = r.key.isEmpty() ? QStringLiteral("[%1]").arg(r.section)
+                                             : QStringLiteral("[%1] %2").arg(r.section, r.key);
+        problems << QStringLiteral("Configuration file %1: %2 is given twice, on lines %3 and %4; "
+                                   "give it once")
+                        .arg(c.path, name)
+                        .arg(r.firstLine)
+                        .arg(r.line);
+    }
+}
+
+// A host the program connects to later: one it could never reach stops the
+// start, naming the key, instead of failing later in a box that names none.
+void checkHost(const Config &c, const QString &key, const QString &value, bool withPort,
+               QStringList &problems)
+{
+    if (value.isEmpty() || (withPort ? isHostAndPort(value) : isHostName(value))) {
+        return;
+    }
+    problems << QStringLiteral("Configuration file %1: %2 = '%3' is not a host name or an IP "
+                               "address%4")
+                    .arg(c.path, keyName(key), value,
+                         withPort ? QStringLiteral(" with an optional :port") : QString());
 }
 
 // The keys an SMS request cannot go without: read by load(), required by
@@ -141,15 +173,27 @@ Config Config::load(const QString &path)
     Config c;
     c.path = path;
     QStringList problems;
+    checkRepeats(f, c, problems);
 
     c.fileServerHost = optionalText(f, QStringLiteral("fileserver/host"), c.fileServerHost);
+    checkHost(c, QStringLiteral("fileserver/host"), c.fileServerHost, false, problems);
     c.fileServerPort =
         portValue(f, c, QStringLiteral("fileserver/port"), c.fileServerPort, problems);
 
-    for (int i = 1; i <= 7; ++i) {
-        c.dbConnectionLines << requiredText(
-            f, c, QStringLiteral("database/line%1").arg(i),
-            QStringLiteral("line %1 of 7 of the member database connection").arg(i), problems);
+    for (int i = 1; i <= kConnectionLineCount; ++i) {
+        const QString key = QStringLiteral("database/line%1").arg(i);
+        const QString line = requiredText(
+            f, c, key, QStringLiteral("line %1 of 7 of the member database connection").arg(i),
+            problems);
+        c.dbConnectionLines << line;
+        if (line.isEmpty()) {
+            continue;
+        }
+        if (const QString problem = connectionParamProblem(i, decodeBase64(line));
+            !problem.isEmpty()) {
+            problems
+                << QStringLiteral("Configuration file %1: %2 %3").arg(path, keyName(key), problem);
+        }
     }
 
     // Not checked here: smsProblems() does when a message is asked for.
@@ -162,6 +206,7 @@ Config Config::load(const QString &path)
                                 QStringLiteral("the web server of the notice pages, as name or "
                                                "name:port"),
                                 problems);
+    checkHost(c, QStringLiteral("notice/host"), c.noticeHost, true, problems);
 
     c.legacyCodePage = optionalText(f, QStringLiteral("legacy/codepage"), c.legacyCodePage);
     checkCodePage(c, problems);
@@ -195,28 +240,22 @@ QStringList Config::smsProblems() const
             problems << missingKeyText(QLatin1String(k.key), QLatin1String(k.what));
         }
     }
-    // The phone number, the code and the signed header must never travel in
-    // clear text.
-    if (!smsEndpoint.trimmed().isEmpty() &&
-        !smsEndpoint.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
-        problems << QStringLiteral("Configuration file %1: %2 must begin with https:// "
-                                   "(configured: %3)")
-                        .arg(path, keyName(QStringLiteral("sms/endpoint")), smsEndpoint);
+    // Read as the request reads them, so whatever would stop the request
+    // before it connects stops it here, before anything is changed. https
+    // alone: the phone number, the code and the signed header must never
+    // travel in clear text.
+    const auto cannotUse = [this](const char *key, const QString &value, const QString &why) {
+        return QStringLiteral("Configuration file %1: %2 = '%3' cannot be used: %4")
+            .arg(path, keyName(QLatin1String(key)), value, why);
+    };
+    if (!smsEndpoint.trimmed().isEmpty()) {
+        if (const QString why = urlProblem(smsEndpoint, kSmsProtocols); !why.isEmpty()) {
+            problems << cannotUse("sms/endpoint", smsEndpoint, why);
+        }
     }
     if (!smsCaFile.isEmpty()) {
-        const QFileInfo info(smsCaFile);
-        QString why;
-        QFile file(smsCaFile);
-        if (!info.exists()) {
-            why = QStringLiteral("no such file");
-        } else if (info.isDir()) {
-            why = QStringLiteral("it is a folder");
-        } else if (!file.open(QIODevice::ReadOnly)) {
-            why = file.errorString();
-        }
-        if (!why.isEmpty()) {
-            problems << QStringLiteral("Configuration file %1: %2 = '%3' cannot be read: %4")
-                            .arg(path, keyName(QStringLiteral("sms/ca_file")), smsCaFile, why);
+        if (const QString why = caFileProblem(smsCaFile); !why.isEmpty()) {
+            problems << cannotUse("sms/ca_file", smsCaFile, why);
         }
     }
     return problems;

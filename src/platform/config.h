@@ -27,6 +27,8 @@ struct Config {
     // the program works without the SMS service until a window asks for a
     // message.
     QString smsEndpoint; // full https URL of the send operation
+    // The schemes the SMS request may use (HttpRequest::protocols).
+    static constexpr const char *kSmsProtocols = "https";
     QString smsApiKey;
     QString smsApiSecret;
     QString smsSender;
@@ -53,10 +55,16 @@ struct Config {
     int dbReadWriteTimeoutS = 30;      // member database: each read and each write
 
     // Reads path. Raises qv::Error naming the file when it does not exist,
-    // cannot be read or is not INI text (naming the line); otherwise one qv::Error listing, one
-    // line each with the file, section and key, every key the start needs that is missing or empty,
-    // every port that is not a number from 1 to 65535 and a code page that iconv does not know or
-    // that has shift states.
+    // cannot be read or is not INI text (naming the line); otherwise one
+    // qv::Error listing, one line each with the file, section and key, every
+    // problem it can find without the network: a section or a key given twice
+    // (settings.ini keeps the first silently; this is our own file), a key the
+    // start needs that is missing or empty, a [database] lineN that does not
+    // decode to its Key=Value line or holds a value the connection cannot use
+    // (connectionParamProblem), a [fileserver] host or a [notice] host[:port]
+    // that is not a host name or IP address (isHostName, isHostAndPort), a port
+    // that is not a number from 1 to 65535, and a code page that iconv does not
+    // know or that has shift states. No message shows the database password.
     static Config load(const QString &path);
 
     // QUORVENT_CONFIG when set, otherwise programDir() + "quorvent.ini".
@@ -69,8 +77,10 @@ struct Config {
     // Every reason, found without the network, why an SMS cannot go out with
     // this configuration, one text each naming the file, section and key: an
     // [sms] key the request needs (endpoint, api_key, api_secret, sender) that
-    // is missing or empty, an endpoint that is not https://, a ca_file that is
-    // set but is not a readable file. Empty: a message can be tried. Callers
+    // is missing or empty, an endpoint the request cannot send to (urlProblem:
+    // not https://, no host, a bad host or port), a ca_file that is set but
+    // that the request cannot load (caFileProblem: missing, not a regular
+    // file, no PEM certificate in it). Empty: a message can be tried. Callers
     // check it before they change anything for a message.
     QStringList smsProblems() const;
 };

@@ -41,10 +41,24 @@ struct HttpResponse {
     QByteArray body;
 };
 
-// Performs the request without following redirects. Raises qv::Error with
-// libcurl's description when no whole answer comes (refused, unresolved, TLS
-// failure, a time-out, a scheme not allowed); any answer, whatever its status,
-// returns.
+// Performs the request without following redirects. First reads the URL and
+// the extra CA file as urlProblem() and caFileProblem() do, raising qv::Error
+// with their reason before anything is sent; then raises with libcurl's
+// description when no whole answer comes (refused, unresolved, TLS failure, a
+// time-out); any answer, whatever its status, returns.
 HttpResponse httpPerform(const HttpRequest &request);
+
+// Why httpPerform cannot send to url with the schemes protocols allows, found
+// without the network by the same reading the request makes: the URL must
+// begin with one of those schemes and "://" (any letter case), and name a
+// host (see isHostName) and a port from 1 to 65535 (or none: the scheme's).
+// Empty when it can be sent, e.g. "it names no host".
+QString urlProblem(const QString &url, const QByteArray &protocols);
+
+// Why the PEM file at path cannot serve as extra CA certificates, found by the
+// loading the request does: it must be a regular file holding at least one PEM
+// certificate. Never waits: a FIFO or a device is refused, not read. Empty when
+// it can serve, e.g. "no such file", "it holds no PEM certificate".
+QString caFileProblem(const QString &path);
 
 } // namespace qv

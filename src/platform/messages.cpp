@@ -46,6 +46,24 @@ void reportUncaught(const std::exception &e) noexcept
     }
 }
 
+void showStartError(const QString &text)
+{
+    std::fputs(text.toUtf8().append('\n').constData(), stderr);
+    std::fflush(stderr);
+    if (MessageSink *sink = g_sink.load()) {
+        sink->show(MessageKind::Error, text);
+    }
+}
+
+void reportUncaughtAtStart(const std::exception &e) noexcept
+{
+    try {
+        showStartError(errorText(e));
+    } catch (...) {
+        std::fputs("error while reporting an error\n", stderr);
+    }
+}
+
 MessageRecorder::MessageRecorder() : m_previous(setMessageSink(this)) {}
 
 MessageRecorder::~MessageRecorder()

@@ -32,6 +32,28 @@ void showErrorBox(const QString &text);
 
 // Shows an escaped error's text in the error box.
 void reportUncaught(const std::exception &e) noexcept;
+// The same through showStartError().
+void reportUncaughtAtStart(const std::exception &e) noexcept;
+
+// The error box of the start (the configuration, the member connection, the
+// notice check): the text, one problem a line, goes to standard error first
+// and then to the box. Started from a script or on a virtual screen nobody
+// may see the box, and the box is modal: written after it, nothing would
+// reach the terminal while the start seems to hang.
+void showStartError(const QString &text);
+
+// guarded() for the start's handlers: an escaped error goes to
+// showStartError().
+template<typename F> void guardedStart(F &&f) noexcept
+{
+    try {
+        std::forward<F>(f)();
+    } catch (const std::exception &e) {
+        reportUncaughtAtStart(e);
+    } catch (...) {
+        showStartError(QStringLiteral("Unknown error"));
+    }
+}
 
 // Runs f and sends any error that escapes it to the error box. Every handler
 // connected to a Qt signal runs inside this guard so no exception ever reaches

@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -295,6 +296,34 @@ QString ProfileText::unreadableReason() const
         }
     }
     return {};
+}
+
+QList<ProfileRepeat> ProfileText::repeats() const
+{
+    QList<ProfileRepeat> found;
+    QHash<QString, qsizetype> sections; // folded name: first line
+    QHash<QString, qsizetype> keys;     // of the current section block
+    QString section;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (const auto name = sectionName(lines[i])) {
+            section = *name;
+            keys.clear();
+            const qsizetype first = sections.value(name->toCaseFolded(), 0);
+            if (first > 0) {
+                found.append({i + 1, first, section, QString()});
+            } else {
+                sections.insert(name->toCaseFolded(), i + 1);
+            }
+        } else if (const auto key = keyName(lines[i]); key && !key->isEmpty()) {
+            const qsizetype first = keys.value(key->toCaseFolded(), 0);
+            if (first > 0) {
+                found.append({i + 1, first, section, *key});
+            } else {
+                keys.insert(key->toCaseFolded(), i + 1);
+            }
+        }
+    }
+    return found;
 }
 
 std::optional<QString> ProfileText::value(const QString &section, const QString &key) const

@@ -26,6 +26,16 @@ namespace qv
 //   joined to another) is skipped in either encoding: the line reads as it
 //   shows in an editor.
 
+// A section header or key line whose name (in any letter case) came before
+// it: a section given again anywhere in the file, or a key given again in the
+// same section block. Lines count from 1.
+struct ProfileRepeat {
+    qsizetype line;
+    qsizetype firstLine;
+    QString section; // as written on line
+    QString key;     // as written on line; empty for a section header
+};
+
 // One line of an INI file.
 struct ProfileLine {
     QString text; // without its line end; a U+FEFF at its start kept
@@ -54,6 +64,10 @@ public:
     // character, and every line a section, a "Key=Value" line after a
     // section, a comment or blank.
     QString unreadableReason() const;
+
+    // Every repeat in the file, in line order. value() reads the first of
+    // each; a caller that wants each name once says so.
+    QList<ProfileRepeat> repeats() const;
 
     // The value of key in the first section of that name, as the rules above
     // give it; nullopt when the section or the key is absent.

@@ -78,30 +78,58 @@ void AccountFixture::addUnsendableSmsRows()
     QTest::newRow("api_secret blank") << "api_secret" << "api_secret";
     QTest::newRow("sender missing") << "sender" << "sender";
     QTest::newRow("http endpoint") << "http" << "endpoint";
+    QTest::newRow("endpoint without a host") << "no host" << "endpoint";
+    QTest::newRow("blank in the endpoint's host") << "blank host" << "endpoint";
+    QTest::newRow("endpoint port 99999") << "port 99999" << "endpoint";
+    QTest::newRow("https: without slashes") << "https:host" << "endpoint";
     QTest::newRow("CA file missing") << "ca missing" << "ca_file";
     QTest::newRow("CA file a folder") << "ca folder" << "ca_file";
+    QTest::newRow("CA file empty") << "ca empty" << "ca_file";
+    QTest::newRow("CA file without a certificate") << "ca no certificate" << "ca_file";
+    // One message, one problem a line, in the order of the keys.
+    QTest::newRow("several at once") << "api_key,sender,no host,ca empty"
+                                     << "api_key,sender,endpoint,ca_file";
 }
 
 void AccountFixture::breakSms(const QString &broken)
 {
     qv::Config c = qv::config();
     c.path = configPath();
-    if (broken == "endpoint") {
-        c.smsEndpoint.clear();
-    } else if (broken == "api_key") {
-        c.smsApiKey.clear();
-    } else if (broken == "api_secret") {
-        c.smsApiSecret = QStringLiteral("  ");
-    } else if (broken == "sender") {
-        c.smsSender.clear();
-    } else if (broken == "http") {
-        c.smsEndpoint.replace(QLatin1String("https://"), QLatin1String("http://"));
-    } else if (broken == "ca missing") {
-        c.smsCaFile = sandbox.filePath(QStringLiteral("no-such-ca.pem"));
-    } else if (broken == "ca folder") {
-        c.smsCaFile = sandbox.path();
-    } else {
-        QFAIL(qPrintable("no such broken SMS configuration: " + broken));
+    const QString hostPath = c.smsEndpoint.mid(c.smsEndpoint.indexOf(QLatin1String("://")) + 3);
+    for (const QString &fault : broken.split(QLatin1Char(','))) {
+        if (fault == "endpoint") {
+            c.smsEndpoint.clear();
+        } else if (fault == "api_key") {
+            c.smsApiKey.clear();
+        } else if (fault == "api_secret") {
+            c.smsApiSecret = QStringLiteral("  ");
+        } else if (fault == "sender") {
+            c.smsSender.clear();
+        } else if (fault == "http") {
+            c.smsEndpoint = "http://" + hostPath;
+        } else if (fault == "no host") {
+            c.smsEndpoint = QStringLiteral("https://");
+        } else if (fault == "blank host") {
+            c.smsEndpoint = QStringLiteral("https://sms example.com/messages/v4/send");
+        } else if (fault == "port 99999") {
+            c.smsEndpoint = QStringLiteral("https://sms.example.com:99999/messages/v4/send");
+        } else if (fault == "https:host") {
+            c.smsEndpoint = "https:" + hostPath;
+        } else if (fault == "ca missing") {
+            c.smsCaFile = sandbox.filePath(QStringLiteral("no-such-ca.pem"));
+        } else if (fault == "ca folder") {
+            c.smsCaFile = sandbox.path();
+        } else if (fault == "ca empty") {
+            c.smsCaFile = sandbox.filePath(QStringLiteral("empty.pem"));
+            qvtest::writeFile(c.smsCaFile, QByteArray());
+        } else if (fault == "ca no certificate") {
+            // A key is PEM too, but no certificate.
+            c.smsCaFile = sandbox.filePath(QStringLiteral("key.pem"));
+            qvtest::writeFile(c.smsCaFile, "-----BEGIN PRIVATE KEY-----\nAAAA\n"
+                                           "-----END PRIVATE KEY-----\n");
+        } else {
+            QFAIL(qPrintable("no such broken SMS configuration: " + fault));
+        }
     }
     qv::setConfig(c);
 }
@@ -117,11 +145,24 @@ void AccountFixture::mendSms()
     qv::setConfig(c);
 }
 
-bool AccountFixture::showedOneSmsProblem(const QString &key) const
+bool AccountFixture::showedOneSmsProblem(const QString &keys) const
 {
-    return messages.entries().size() == 1 && messages.messages().size() == 1 &&
-           messages.messages()[0].startsWith("SMS 전송 실패: Configuration file " + configPath() +
-                                             ": [sms] " + key + " ");
+    if (messages.entries().size() != 1 || messages.messages().size() != 1) {
+        return false;
+    }
+    const QStringList named = keys.split(QLatin1Char(','));
+    const QStringList lines = messages.messages()[0].split(QLatin1Char('\n'));
+    if (lines.size() != named.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString prefix = i == 0 ? QStringLiteral("SMS 전송 실패: ") : QString();
+        if (!lines[i].startsWith(prefix + "Configuration file " + configPath() + ": [sms] " +
+                                 named[i] + " ")) {
+            return false;
+        }
+    }
+    return true;
 }
 
 MemberDbTest::MemberDbTest(QList<Member> members, bool freshEachFunction)

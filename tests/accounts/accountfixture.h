@@ -43,16 +43,18 @@ public:
     void redirectSms(const QString &hostPort);
 
     // Rows of configurations no SMS can go out with, known without the
-    // network: "broken" for breakSms, "key" the [sms] key the message names.
+    // network: "broken" for breakSms, "key" the [sms] keys the message names,
+    // comma-separated, in order.
     static void addUnsendableSmsRows();
-    // Puts such a configuration in place, as if read from configPath().
+    // Puts such a configuration in place, as if read from configPath(): each
+    // comma-separated fault of broken.
     void breakSms(const QString &broken);
     // Puts the working configuration back.
     void mendSms();
     QString configPath() const { return sandbox.filePath(QStringLiteral("quorvent.ini")); }
     // Whether the only message shown tells of a failed SMS and names the
-    // configuration file and [sms] key.
-    bool showedOneSmsProblem(const QString &key) const;
+    // configuration file and the [sms] keys (comma-separated), one a line.
+    bool showedOneSmsProblem(const QString &keys) const;
 
     qvtest::Sandbox sandbox;
     qvtest::HttpsPeer sms;

@@ -7,11 +7,18 @@
 #include "silentpeer.h"
 #include "testenv.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
+#include <cerrno>
+#include <cstring>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 static const QString kKey = QStringLiteral("NCSAYU7YDBXYORXC");
 static const QString kSecret = QStringLiteral("V2ZSKBNQR5XMBJJ0LYMYX6VJ8M0KH1A3");
@@ -55,12 +62,12 @@ private Q_SLOTS:
     void otherStatusRaisesWithServiceBody();
     void transportFailureRaisesWithoutTheSecret_data();
     void transportFailureRaisesWithoutTheSecret();
-    void endpointOtherThanHttpsIsRefusedBeforeSending_data();
-    void endpointOtherThanHttpsIsRefusedBeforeSending();
+    void endpointIsCheckedAsTheRequestReadsIt_data();
+    void endpointIsCheckedAsTheRequestReadsIt();
     void missingKeyIsNamedBeforeSending_data();
     void missingKeyIsNamedBeforeSending();
-    void unreadableCaFileIsNamedBeforeSending_data();
-    void unreadableCaFileIsNamedBeforeSending();
+    void unusableCaFileIsNamedBeforeSending_data();
+    void unusableCaFileIsNamedBeforeSending();
 
 private:
     std::unique_ptr<qvtest::HttpsPeer> m_peer;
@@ -346,27 +353,50 @@ void SmsRequestTest::transportFailureRaisesWithoutTheSecret()
     QCOMPARE(silent.accepted(), service == "silent" ? 1 : 0);
 }
 
-// The phone number, the code and the signed header never go out in clear text.
-void SmsRequestTest::endpointOtherThanHttpsIsRefusedBeforeSending_data()
+// The endpoint is read as the request reads it: what the request could not
+// send to is refused before anything goes out. https alone: the phone number,
+// the code and the signed header never go out in clear text.
+void SmsRequestTest::endpointIsCheckedAsTheRequestReadsIt_data()
 {
-    QTest::addColumn<QString>("endpoint"); // %1: a plain HTTP server's port
-    QTest::newRow("plain http") << "http://127.0.0.1:%1/messages/v4/send";
-    QTest::newRow("upper-case HTTP") << "HTTP://127.0.0.1:%1/messages/v4/send";
-    QTest::newRow("no scheme") << "127.0.0.1:%1/messages/v4/send";
-    QTest::newRow("other scheme") << "ftp://127.0.0.1:%1/messages/v4/send";
+    QTest::addColumn<QString>("endpoint"); // %1: a plain HTTP server's port; %2: the service's
+    QTest::addColumn<QString>("why");      // after "cannot be used: "; empty: sent
+    const QString scheme = QStringLiteral("it does not begin with https://");
+    const QString host = QStringLiteral("its host is not a name or an IP address");
+    const QString port = QStringLiteral("its port is not a number from 1 to 65535");
+    QTest::newRow("upper-case HTTPS") << "HTTPS://127.0.0.1:%2/messages/v4/send" << QString();
+    QTest::newRow("plain http") << "http://127.0.0.1:%1/messages/v4/send" << scheme;
+    QTest::newRow("upper-case HTTP") << "HTTP://127.0.0.1:%1/messages/v4/send" << scheme;
+    QTest::newRow("no scheme") << "127.0.0.1:%1/messages/v4/send" << scheme;
+    QTest::newRow("other scheme") << "ftp://127.0.0.1:%1/messages/v4/send" << scheme;
+    QTest::newRow("https: without slashes") << "https:127.0.0.1:%2/messages/v4/send" << scheme;
+    QTest::newRow("https: with one slash") << "https:/127.0.0.1:%2/messages/v4/send" << scheme;
+    QTest::newRow("no host") << "https://" << "it names no host";
+    QTest::newRow("blank in the host") << "https://sms example.com/send" << host;
+    QTest::newRow("comma in the host") << "https://sms,example.com/send" << host;
+    QTest::newRow("empty label in the host") << "https://sms..example.com/send" << host;
+    QTest::newRow("port 99999") << "https://s.example:99999/send" << port;
+    QTest::newRow("port 0") << "https://127.0.0.1:0/messages/v4/send" << port;
 }
 
-void SmsRequestTest::endpointOtherThanHttpsIsRefusedBeforeSending()
+void SmsRequestTest::endpointIsCheckedAsTheRequestReadsIt()
 {
     QFETCH(QString, endpoint);
+    QFETCH(QString, why);
     qvtest::HttpPeer plain(200, "{}");
     qv::Config c = qv::config();
     c.path = QStringLiteral("/etc/quorvent/site.ini");
-    c.smsEndpoint = endpoint.contains("%1") ? endpoint.arg(plain.port()) : endpoint;
+    c.smsEndpoint = QString(endpoint).replace("%1", QString::number(plain.port()))
+                        .replace("%2", QString::number(m_peer->port()));
     qv::setConfig(c);
-    QCOMPARE(sendError(), "Configuration file /etc/quorvent/site.ini: [sms] endpoint must begin "
-                          "with https:// (configured: " +
-                              c.smsEndpoint + ")");
+    const int before = int(m_peer->requests().size());
+    if (why.isEmpty()) {
+        QCOMPARE(sendError(), QString());
+        QCOMPARE(int(m_peer->requests().size()), before + 1);
+    } else {
+        QCOMPARE(sendError(), "Configuration file /etc/quorvent/site.ini: [sms] endpoint = '" +
+                                  c.smsEndpoint + "' cannot be used: " + why);
+        QCOMPARE(int(m_peer->requests().size()), before);
+    }
     QVERIFY(plain.requests().isEmpty());
 }
 
@@ -410,26 +440,52 @@ void SmsRequestTest::missingKeyIsNamedBeforeSending()
     QCOMPARE(int(m_peer->requests().size()), before);
 }
 
-// The extra CA file is looked at before the connection, not in the handshake.
-void SmsRequestTest::unreadableCaFileIsNamedBeforeSending_data()
+// The extra CA file is loaded as the request loads it, before the connection,
+// not in the handshake; a path that cannot be opened, or that an ordinary open
+// would wait on, is refused at once.
+void SmsRequestTest::unusableCaFileIsNamedBeforeSending_data()
 {
-    QTest::addColumn<QString>("name"); // in the sandbox; "": the sandbox folder itself
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("why");
-    QTest::newRow("no such file") << "gone.pem" << "no such file";
-    QTest::newRow("a folder") << "" << "it is a folder";
+    QTest::newRow("no such file") << "gone" << "no such file";
+    QTest::newRow("a folder") << "folder" << "it is a folder";
+    QTest::newRow("empty") << "empty" << "it is empty";
+    QTest::newRow("no PEM certificate") << "text" << "it holds no PEM certificate";
+    QTest::newRow("a PEM key, no certificate") << "key" << "it holds no PEM certificate";
+    QTest::newRow("a Unix socket: open fails") << "socket" << QString::fromLocal8Bit(strerror(ENXIO));
+    QTest::newRow("a FIFO without a writer") << "fifo" << "it is not a regular file";
 }
 
-void SmsRequestTest::unreadableCaFileIsNamedBeforeSending()
+void SmsRequestTest::unusableCaFileIsNamedBeforeSending()
 {
-    QFETCH(QString, name);
+    QFETCH(QString, kind);
     QFETCH(QString, why);
     qv::Config c = qv::config();
     c.path = QStringLiteral("/etc/quorvent/site.ini");
-    c.smsCaFile = name.isEmpty() ? m_sandbox->path() : m_sandbox->filePath(name);
+    c.smsCaFile = kind == "folder" ? m_sandbox->path() : m_sandbox->filePath("ca-" + kind);
+    const QByteArray file = QFile::encodeName(c.smsCaFile);
+    if (kind == "empty") {
+        qvtest::writeFile(c.smsCaFile, QByteArray());
+    } else if (kind == "text") {
+        qvtest::writeFile(c.smsCaFile, "certificates: none yet\n");
+    } else if (kind == "key") {
+        qvtest::writeFile(c.smsCaFile,
+                          "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+    } else if (kind == "socket") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(file.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, file.constData(), size_t(file.size()));
+        QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        ::close(fd);
+    } else if (kind == "fifo") {
+        QVERIFY(::mkfifo(file.constData(), 0600) == 0);
+    }
     qv::setConfig(c);
     const int before = int(m_peer->requests().size());
     QCOMPARE(sendError(), "Configuration file /etc/quorvent/site.ini: [sms] ca_file = '" +
-                              c.smsCaFile + "' cannot be read: " + why);
+                              c.smsCaFile + "' cannot be used: " + why);
     QCOMPARE(int(m_peer->requests().size()), before);
 }
 

@@ -79,8 +79,15 @@ public:
     QByteArray text()
     {
         restore();
-        m_file.seek(0);
-        return m_file.readAll();
+        return soFar();
+    }
+
+    // What was written until now; capturing goes on.
+    QByteArray soFar() const
+    {
+        std::fflush(stderr);
+        QFile file(m_file.fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
 private:
@@ -96,6 +103,25 @@ private:
 
     QTemporaryFile m_file;
     int m_saved = -1;
+};
+
+// Records every box with what standard error held when it opened: a box is
+// modal, so what is written after it opens does not reach the terminal while
+// the start waits on it.
+class BoxWatcher : public qv::MessageRecorder
+{
+public:
+    explicit BoxWatcher(const StderrCapture &capture) : m_capture(capture) {}
+    void show(qv::MessageKind kind, const QString &text) override
+    {
+        writtenBefore << QString::fromUtf8(m_capture.soFar());
+        MessageRecorder::show(kind, text);
+    }
+
+    QStringList writtenBefore; // one for each entry
+
+private:
+    const StderrCapture &m_capture;
 };
 
 QString missingText(const QPair<QString, QString> &key)
@@ -119,14 +145,15 @@ void ProgramStartTest::cleanup()
 
 void ProgramStartTest::checkRefused(const QString &path, const QString &expected)
 {
-    qv::MessageRecorder recorder;
     StderrCapture stderrText;
+    BoxWatcher recorder(stderrText);
     const std::unique_ptr<TfrmLogin> opened(qv::openMainForm());
     const QByteArray written = stderrText.text();
     QVERIFY(!opened);
     QCOMPARE(recorder.errors(), QStringList{expected.arg(path)});
     // Nobody may see the box (a script, a virtual screen): the same text, one
-    // problem a line, is on the terminal too.
+    // problem a line, is on the terminal too, before the box opens.
+    QCOMPARE(recorder.writtenBefore, QStringList{expected.arg(path) + QLatin1Char('\n')});
     QCOMPARE(QString::fromUtf8(written), expected.arg(path) + QLatin1Char('\n'));
     QCOMPARE(recorder.entries().size(), 1);
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
@@ -202,6 +229,24 @@ void ProgramStartTest::refusesToOpenOnAKeyItCannotUse_data()
             << "Configuration file %1: [fileserver] port = '" + QString::fromLatin1(port) +
                    "' is not a port number (1 to 65535)";
     }
+
+    // What the start finds beyond missing keys reaches the box and the
+    // terminal alike: a host, a decoded database line, a repeat.
+    ConfigKeys commaHost = complete;
+    commaHost.last().second = "notice.example.com,127.0.0.1";
+    QTest::newRow("[notice] host with a comma")
+        << commaHost
+        << "Configuration file %1: [notice] host = 'notice.example.com,127.0.0.1' is not a host "
+           "name or an IP address with an optional :port";
+    ConfigKeys portAbc = complete;
+    portAbc[4].second = QByteArray("Port=abc").toBase64();
+    QTest::newRow("[database] line5 Port=abc")
+        << portAbc
+        << "Configuration file %1: [database] line5 decodes to Port='abc', which is not a port "
+           "number (1 to 65535)";
+    QTest::newRow("[notice] given twice")
+        << complete + ConfigKeys{{"fileserver/port", "5000"}, {"notice/host", "127.0.0.1"}}
+        << "Configuration file %1: [notice] is given twice, on lines 9 and 13; give it once";
 }
 
 void ProgramStartTest::refusesToOpenOnAKeyItCannotUse()
@@ -220,12 +265,21 @@ void ProgramStartTest::opensWithTheRequiredKeysAlone()
     const QString path = m_sandbox->filePath(QStringLiteral("site.ini"));
     qvtest::writeConfig(path, qvtest::requiredConfigKeys());
     qputenv("QUORVENT_CONFIG", QFile::encodeName(path));
-    qv::MessageRecorder recorder; // the database and the notice server do not answer
+    StderrCapture stderrText;
+    BoxWatcher recorder(stderrText); // the database and the notice server do not answer
     std::unique_ptr<TfrmLogin> login(qv::openMainForm());
+    stderrText.text();
     QVERIFY(login);
     QVERIFY(login->isVisible());
-    for (const QString &error : recorder.errors()) {
-        QVERIFY2(!error.startsWith(QStringLiteral("Configuration")), qPrintable(error));
+    // The connection's error, which the start leaves uncaught, then the notice
+    // check's: each on standard error before its box opens.
+    const QStringList errors = recorder.errors();
+    QCOMPARE(errors.size(), 2);
+    QCOMPARE(recorder.entries().size(), 2);
+    for (qsizetype i = 0; i < errors.size(); ++i) {
+        QVERIFY2(!errors[i].startsWith(QStringLiteral("Configuration")), qPrintable(errors[i]));
+        QVERIFY2(recorder.writtenBefore[i].contains(errors[i] + QLatin1Char('\n')),
+                 qPrintable(recorder.writtenBefore[i]));
     }
 }
 

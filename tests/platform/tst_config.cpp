@@ -24,6 +24,10 @@ private Q_SLOTS:
     void unreadableFileIsNamed();
     void codePageIsCheckedAtTheStart_data();
     void codePageIsCheckedAtTheStart();
+    void startChecksEveryValueItCan_data();
+    void startChecksEveryValueItCan();
+    void repeatedSectionOrKeyIsNamed_data();
+    void repeatedSectionOrKeyIsNamed();
 
 private:
     QString path() const { return m_dir.filePath(QStringLiteral("quorvent.ini")); }
@@ -76,27 +80,31 @@ void ConfigTest::valueReachesTheProgramAsWritten()
     const ConfigKeys keys = qvtest::requiredConfigKeys() + ConfigKeys{{"sms/endpoint", written},
                                                                       {"sms/api_secret", written},
                                                                       {"sms/ca_file", written},
-                                                                      {"fileserver/host", written}};
+                                                                      {"sms/sender", written}};
     qvtest::writeConfig(path(), keys);
     const qv::Config c = qv::Config::load(path());
     QCOMPARE(c.smsEndpoint, value);
     QCOMPARE(c.smsApiSecret, value);
     QCOMPARE(c.smsCaFile, value);
-    QCOMPARE(c.fileServerHost, value);
+    QCOMPARE(c.smsSender, value);
 }
 
 void ConfigTest::namesMatchInAnyLetterCase()
 {
     QByteArray text = "[DATABASE]\n";
-    for (int i = 1; i <= 7; ++i) {
-        text +=
-            (i % 2 ? "LINE" : "Line") + QByteArray::number(i) + "=l" + QByteArray::number(i) + "\n";
+    QStringList lines;
+    for (const auto &[key, value] : qvtest::requiredConfigKeys()) {
+        if (key.startsWith("database/")) {
+            const QByteArray i = key.right(1).toLatin1();
+            text += (i.toInt() % 2 ? "LINE" : "Line") + i + "=" + value + "\n";
+            lines << QString::fromLatin1(value);
+        }
     }
     text += "[Notice]\nHost=notice.test:8080\n[FileServer]\nPORT=6001\n[SMS]\nApi_Secret=s\n"
             "[Legacy]\nCodePage=cp949\n";
     qvtest::writeFile(path(), text);
     const qv::Config c = qv::Config::load(path());
-    QCOMPARE(c.dbConnectionLines, (QStringList{"l1", "l2", "l3", "l4", "l5", "l6", "l7"}));
+    QCOMPARE(c.dbConnectionLines, lines);
     QCOMPARE(c.noticeHost, QStringLiteral("notice.test:8080"));
     QCOMPARE(c.fileServerPort, quint16(6001));
     QCOMPARE(c.smsApiSecret, QStringLiteral("s"));
@@ -193,6 +201,144 @@ void ConfigTest::codePageIsCheckedAtTheStart()
                               ? QString()
                               : "Configuration file " + path() + ": [legacy] codepage = '" +
                                     codePage + "' " + problem);
+}
+
+void ConfigTest::startChecksEveryValueItCan_data()
+{
+    QTest::addColumn<ConfigKeys>("changes"); // over the required keys; a new section at the end
+    QTest::addColumn<QStringList>("problems"); // each after "Configuration file <path>: "
+    const auto line = [](int n, const QByteArray &param) {
+        return ConfigKeys{{QStringLiteral("database/line%1").arg(n), param.toBase64()}};
+    };
+    const auto notice = [](const QByteArray &host) { return ConfigKeys{{"notice/host", host}}; };
+    const auto files = [](const QByteArray &host) { return ConfigKeys{{"fileserver/host", host}}; };
+    const auto noticeHost = [](const QString &host) -> QString {
+        return "[notice] host = '" + host +
+               "' is not a host name or an IP address with an optional :port";
+    };
+    const auto filesHost = [](const QString &host) -> QString {
+        return "[fileserver] host = '" + host + "' is not a host name or an IP address";
+    };
+    const QString notPort = QStringLiteral("which is not a port number (1 to 65535)");
+    const QString noTls = QStringLiteral(
+        "but encrypted database connections are not supported (False or DISABLED)");
+
+    QTest::newRow("notice: name") << notice("notice.example.com") << QStringList();
+    QTest::newRow("notice: name:port") << notice("notice-1.Example.com:8080") << QStringList();
+    QTest::newRow("notice: IPv4:port") << notice("192.0.2.1:80") << QStringList();
+    QTest::newRow("notice: [IPv6]:port") << notice("[::1]:8080") << QStringList();
+    QTest::newRow("notice: one label") << notice("localhost") << QStringList();
+    QTest::newRow("files: IPv6") << files("::1") << QStringList();
+    QTest::newRow("files: name") << files("files_1.example.com") << QStringList();
+    QTest::newRow("database: keys in any letter case")
+        << line(1, "SERVER=192.0.2.10") + line(5, "port=3306") + line(6, "usessl=false")
+        << QStringList();
+
+    for (const QByteArray host :
+         {"notice.example.com,backup.example.com", "notice example.com", R"(notice\example.com)",
+          "notice.example.com/x", "user@notice.example.com", "notice.example.com:99999",
+          "notice.example.com:", "notice.example.com:+80", "::1:8080", "-notice.example.com",
+          "notice..example.com", "192.0.2.999", "[::1"}) {
+        QTest::addRow("notice: %s", host.constData())
+            << notice(host) << QStringList{noticeHost(QString::fromLatin1(host))};
+    }
+    for (const QByteArray host : {"files.example.com,127.0.0.1", "files example.com", "[::1]"}) {
+        QTest::addRow("files: %s", host.constData())
+            << files(host) << QStringList{filesHost(QString::fromLatin1(host))};
+    }
+    QTest::newRow("line 1 not base64 of Key=Value")
+        << ConfigKeys{{"database/line1", "not base64!"}}
+        << QStringList{"[database] line1 does not decode to Server=..."};
+    QTest::newRow("password line in the user name's place")
+        << line(3, "Password=hunter2") << QStringList{"[database] line3 does not decode to User_Name=..."};
+    QTest::newRow("password line with another key")
+        << line(4, "Passwort=hunter2") << QStringList{"[database] line4 does not decode to Password=..."};
+    QTest::newRow("server with a blank")
+        << line(1, "Server=db host")
+        << QStringList{"[database] line1 decodes to Server='db host', which is not a host name or "
+                       "an IP address"};
+    QTest::newRow("server empty") << line(1, "Server=")
+                                  << QStringList{"[database] line1 decodes to Server='', which is "
+                                                 "not a host name or an IP address"};
+    QTest::newRow("port abc") << line(5, "Port=abc")
+                              << QStringList{"[database] line5 decodes to Port='abc', " + notPort};
+    QTest::newRow("port 0") << line(5, "Port=0")
+                            << QStringList{"[database] line5 decodes to Port='0', " + notPort};
+    QTest::newRow("port 65536") << line(5, "Port=65536")
+                                << QStringList{"[database] line5 decodes to Port='65536', " + notPort};
+    QTest::newRow("port with echo's line break")
+        << line(5, "Port=3306\n")
+        << QStringList{"[database] line5 decodes to Port='3306\\n', " + notPort};
+    QTest::newRow("UseSSL True") << line(6, "UseSSL=True")
+                                 << QStringList{"[database] line6 decodes to UseSSL='True', " + noTls};
+    QTest::newRow("SSLMode REQUIRED")
+        << line(7, "SSLMode=REQUIRED")
+        << QStringList{"[database] line7 decodes to SSLMode='REQUIRED', " + noTls};
+    QTest::newRow("several at once: one a line, in file order")
+        << notice("a,b") + files("files example.com") + line(5, "Port=abc") +
+               ConfigKeys{{"fileserver/port", "0"}}
+        << QStringList{filesHost("files example.com"),
+                       "[fileserver] port = '0' is not a port number (1 to 65535)",
+                       "[database] line5 decodes to Port='abc', " + notPort, noticeHost("a,b")};
+}
+
+void ConfigTest::startChecksEveryValueItCan()
+{
+    QFETCH(ConfigKeys, changes);
+    QFETCH(QStringList, problems);
+    ConfigKeys keys = qvtest::requiredConfigKeys();
+    for (const auto &change : changes) {
+        const auto at = std::find_if(keys.begin(), keys.end(),
+                                     [&](const auto &k) { return k.first == change.first; });
+        if (at != keys.end()) {
+            at->second = change.second;
+        } else {
+            keys.append(change);
+        }
+    }
+    qvtest::writeConfig(path(), keys);
+    const QString error = loadError();
+    QStringList expected;
+    for (const QString &p : problems) {
+        expected << "Configuration file " + path() + ": " + p;
+    }
+    QCOMPARE(error, expected.join(QLatin1Char('\n')));
+    for (const QByteArray secret : {"secret123456", "hunter2"}) {
+        QVERIFY2(!error.contains(QLatin1String(secret)), qPrintable(error));
+    }
+}
+
+void ConfigTest::repeatedSectionOrKeyIsNamed_data()
+{
+    QTest::addColumn<QByteArray>("extra"); // after the required keys, whose last line is 10
+    QTest::addColumn<QStringList>("problems"); // each after "Configuration file <path>: "
+    QTest::newRow("key twice") << QByteArray("host=127.0.0.1:1\n")
+                               << QStringList{"[notice] host is given twice, on lines 10 and 11; "
+                                              "give it once"};
+    QTest::newRow("key twice in another case, after a comment")
+        << QByteArray("; the new one\nHOST=127.0.0.1:1\n")
+        << QStringList{"[notice] HOST is given twice, on lines 10 and 12; give it once"};
+    QTest::newRow("section twice: a pasted second block")
+        << QByteArray("[sms]\napi_key=A\n[SMS]\napi_key=B\n")
+        << QStringList{"[SMS] is given twice, on lines 11 and 13; give it once"};
+    QTest::newRow("a key and a section")
+        << QByteArray("[legacy]\ncodepage=CP949\ncodepage=CP949\n[database]\n")
+        << QStringList{"[legacy] codepage is given twice, on lines 12 and 13; give it once",
+                       "[database] is given twice, on lines 1 and 14; give it once"};
+    QTest::newRow("same key in two sections") << QByteArray("[sms]\nhost=x\n") << QStringList();
+}
+
+void ConfigTest::repeatedSectionOrKeyIsNamed()
+{
+    QFETCH(QByteArray, extra);
+    QFETCH(QStringList, problems);
+    qvtest::writeConfig(path(), qvtest::requiredConfigKeys());
+    qvtest::writeFile(path(), qvtest::readFile(path()) + extra);
+    QStringList expected;
+    for (const QString &p : problems) {
+        expected << "Configuration file " + path() + ": " + p;
+    }
+    QCOMPARE(loadError(), expected.join(QLatin1Char('\n')));
 }
 
 QTEST_GUILESS_MAIN(ConfigTest)

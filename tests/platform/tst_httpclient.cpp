@@ -86,7 +86,7 @@ void HttpClientTest::unreadableExtraCaNamesTheFile()
         qv::httpPerform(request);
         QFAIL("no error raised");
     } catch (const qv::Error &e) {
-        QCOMPARE(e.message(), "Unable to read CA certificates from " + missing);
+        QCOMPARE(e.message(), "Unable to read CA certificates from " + missing + ": no such file");
     }
 }
 
