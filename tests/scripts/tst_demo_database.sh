@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The run's database on a private server of this test:
+#  - the demo member and the AuthLog rows are whole again after a temporary
+#    password and a sign-up code were asked for (db/demo-member.sql, which the
+#    run loads at every start);
+#  - PID files naming a live process that is not the server are neither trusted
+#    ("keep" starts the server) nor signalled ("suspend");
+#  - a "keep" cut short by Ctrl-C while the server starts leaves no server once
+#    the run's clean-up ("suspend") has run.
+#
+#   tst_demo_database.sh SOURCE_DIR WORK_DIR
+set -euo pipefail
+root=${1:?usage: tst_demo_database.sh SOURCE_DIR WORK_DIR}
+dir=${2:?usage: tst_demo_database.sh SOURCE_DIR WORK_DIR}
+db="$root/tests/fixtures/mariadb.sh"
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+stranger=
+finish() {
+    [[ -z "$stranger" ]] || kill "$stranger" 2>/dev/null || true
+    bash "$db" stop "$dir" >/dev/null 2>&1 || true
+}
+trap finish EXIT
+
+# The mariadbd processes whose command line names this data folder.
+servers() {
+    local pid
+    for pid in $(pgrep -x mariadbd); do
+        tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -Fxq -- "--datadir=$dir/data" &&
+            echo "$pid"
+    done
+    return 0
+}
+
+rm -rf "$dir"
+bash "$db" start "$dir" >/dev/null
+port=$(sed -n 's/^port=//p' "$dir/connection.ini")
+password=$(sed -n 's/^password=//p' "$dir/connection.ini")
+sql() { mariadb --no-defaults -h127.0.0.1 -P"$port" -uroot -p"$password" -N -B CustomerDB "$@"; }
+
+# --- the demo member, whole at every start
+demo_row="SELECT user_id, password = SHA2('demo12', 256), name, phone, note2,
+    IFNULL(note3, 'NULL'), IFNULL(note4, 'NULL') FROM Customer WHERE user_id = 'demo'"
+whole=$(printf 'demo\t1\t데모\t01012345678\tdemo@example.com\t\t')
+sql <"$root/db/demo-member.sql"
+[[ "$(sql -e "$demo_row")" == "$whole" ]] || fail "first start: $(sql -e "$demo_row")"
+# A temporary password (new password, today's day in note3) and a sign-up
+# code's wait for this device.
+sql -e "UPDATE Customer SET password = SHA2('x7k2p9', 256), note3 = CURDATE(), note4 = 'x',
+            name = 'x', phone = '01099990000', note2 = 'x@example.com' WHERE user_id = 'demo';
+        INSERT INTO AuthLog VALUES ('01055556666', '00:1A:2B:3C:4D:5E', NOW());"
+sql <"$root/db/demo-member.sql"
+[[ "$(sql -e "$demo_row")" == "$whole" ]] || fail "after the tries: $(sql -e "$demo_row")"
+[[ "$(sql -e 'SELECT COUNT(*) FROM AuthLog')" == 0 ]] || fail "the sign-up wait stayed"
+sql -e "DELETE FROM Customer WHERE user_id = 'demo'"
+sql <"$root/db/demo-member.sql"
+[[ "$(sql -e "$demo_row")" == "$whole" ]] || fail "a deleted demo member is not back"
+
+# --- PID files naming a live stranger
+bash "$db" suspend "$dir"
+[[ -z "$(servers)" ]] || fail "suspend left a server"
+sleep 600 &
+stranger=$!
+echo "$stranger" >"$dir/server.pid"
+echo "$stranger" >"$dir/mysqld.pid"
+bash "$db" keep "$dir" >/dev/null
+[[ -n "$(servers)" ]] || fail "keep trusted a PID file naming another process and started nothing"
+sql -e 'SELECT 1' >/dev/null || fail "keep's server does not answer"
+kill -0 "$stranger" 2>/dev/null || fail "keep signalled the process a PID file named"
+echo "$stranger" >"$dir/server.pid"
+echo "$stranger" >"$dir/mysqld.pid"
+bash "$db" suspend "$dir"
+kill -0 "$stranger" 2>/dev/null || fail "suspend signalled the process a PID file named"
+[[ -z "$(servers)" ]] || fail "suspend left the server that the PID file did not name"
+
+# --- Ctrl-C while the server starts: the terminal signals the whole process
+# group, which here is a session of its own with SIGINT not ignored (as it is
+# for a background command of a script)
+setsid env --default-signal=INT bash "$db" keep "$dir" >/dev/null 2>&1 &
+job=$!
+for _ in $(seq 1 200); do
+    [[ -z "$(servers)" ]] || break
+    sleep 0.02
+done
+[[ -n "$(servers)" ]] || fail "keep started no server"
+kill -INT -- "-$job"
+wait "$job" 2>/dev/null || true
+bash "$db" suspend "$dir" # as the run's clean-up does
+[[ -z "$(servers)" ]] || fail "a start cut short left a server: $(servers)"
+echo "demo member put back; no PID file trusted or signalled; nothing left by a cut start"
