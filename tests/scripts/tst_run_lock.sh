@@ -20,15 +20,9 @@ for f in Xauthority webstub.out fileserver.out quorvent.ini db/connection.ini; d
 done
 printf 'pid=4242\ndisplay=:123\n' >"$demo/run.lock"
 
-# The first run, as far as the lock goes.
-flock "$demo/run.lock" sleep 120 &
-first=$!
-trap 'kill $first 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do
-    flock -n "$demo/run.lock" true || break
-    sleep 0.05
-done
-flock -n "$demo/run.lock" true && fail "the stand-in first run does not hold the lock"
+# The first run, as far as the lock goes: this script holds it.
+exec 8>>"$demo/run.lock"
+flock -n 8 || fail "the lock is taken"
 
 snapshot() { (cd "$demo" && find . -printf '%p %s %T@\n' | sort && cat $(find . -type f | sort)); }
 before=$(snapshot)
