@@ -81,7 +81,7 @@ kill -0 "$stranger" 2>/dev/null || fail "suspend signalled the process a PID fil
 # for a background command of a script)
 setsid env --default-signal=INT bash "$db" keep "$dir" >/dev/null 2>&1 &
 job=$!
-for _ in $(seq 1 200); do
+for _ in $(seq 1 500); do
     [[ -z "$(servers)" ]] || break
     sleep 0.02
 done
