@@ -29,7 +29,7 @@ trap finish EXIT
 servers() {
     local pid
     for pid in $(pgrep -x mariadbd); do
-        tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -Fxq -- "--datadir=$dir/data" &&
+        { tr '\0' '\n' <"/proc/$pid/cmdline"; } 2>/dev/null | grep -Fxq -- "--datadir=$dir/data" &&
             echo "$pid"
     done
     return 0
@@ -78,16 +78,32 @@ kill -0 "$stranger" 2>/dev/null || fail "suspend signalled the process a PID fil
 
 # --- Ctrl-C while the server starts: the terminal signals the whole process
 # group, which here is a session of its own with SIGINT not ignored (as it is
-# for a background command of a script)
-setsid env --default-signal=INT bash "$db" keep "$dir" >/dev/null 2>&1 &
-job=$!
-for _ in $(seq 1 500); do
-    [[ -z "$(servers)" ]] || break
-    sleep 0.02
+# for a background command of a script). The server is held (SIGSTOP) as soon
+# as it shows, so that "keep" is still waiting for its answer when Ctrl-C
+# comes; a round in which it was ready first is tried again.
+readies() { grep -c 'ready for connections' "$dir/server.err" || true; }
+cut=
+for _ in 1 2 3 4 5; do
+    before=$(readies)
+    setsid env --default-signal=INT bash "$db" keep "$dir" >/dev/null 2>&1 &
+    job=$!
+    server=
+    for _ in $(seq 1 1000); do
+        server=$(servers)
+        [[ -z "$server" ]] || break
+        sleep 0.01
+    done
+    [[ -n "$server" ]] || fail "keep started no server"
+    kill -STOP $server
+    if [[ "$(readies)" == "$before" ]] && kill -INT -- "-$job" 2>/dev/null; then
+        cut=yes
+    fi
+    [[ -n "$cut" ]] || kill -CONT $server
+    wait "$job" 2>/dev/null || true
+    kill -CONT $server
+    bash "$db" suspend "$dir" # as the run's clean-up does
+    [[ -z "$(servers)" ]] || fail "a start cut short left a server: $(servers)"
+    [[ -z "$cut" ]] || break
 done
-[[ -n "$(servers)" ]] || fail "keep started no server"
-kill -INT -- "-$job"
-wait "$job" 2>/dev/null || true
-bash "$db" suspend "$dir" # as the run's clean-up does
-[[ -z "$(servers)" ]] || fail "a start cut short left a server: $(servers)"
+[[ -n "$cut" ]] || fail "the server answered before every Ctrl-C; the cut start was not tried"
 echo "demo member put back; no PID file trusted or signalled; nothing left by a cut start"
