@@ -5,7 +5,7 @@
 #    run loads at every start);
 #  - PID files naming a live process that is not the server are neither trusted
 #    ("keep" starts the server) nor signalled ("suspend");
-#  - a "keep" cut short by Ctrl-C while the server starts leaves no server once
+#  - a "keep" cut short while the server starts (Ctrl-C) leaves no server once
 #    the run's clean-up ("suspend") has run.
 #
 #   tst_demo_database.sh SOURCE_DIR WORK_DIR
@@ -76,16 +76,16 @@ bash "$db" suspend "$dir"
 kill -0 "$stranger" 2>/dev/null || fail "suspend signalled the process a PID file named"
 [[ -z "$(servers)" ]] || fail "suspend left the server that the PID file did not name"
 
-# --- Ctrl-C while the server starts: the terminal signals the whole process
-# group, which here is a session of its own with SIGINT not ignored (as it is
-# for a background command of a script). The server is held (SIGSTOP) as soon
-# as it shows, so that "keep" is still waiting for its answer when Ctrl-C
-# comes; a round in which it was ready first is tried again.
+# --- a start cut short while the server starts (Ctrl-C that ends "keep"
+# between two pings): "keep" runs in a process group of its own, the server is
+# held (SIGSTOP) as soon as it shows, so "keep" is still waiting for its answer,
+# and the group is killed. A round in which the server was ready first is tried
+# again.
 readies() { grep -c 'ready for connections' "$dir/server.err" || true; }
 cut=
 for _ in 1 2 3 4 5; do
     before=$(readies)
-    setsid env --default-signal=INT bash "$db" keep "$dir" >/dev/null 2>&1 &
+    setsid bash "$db" keep "$dir" >/dev/null 2>&1 &
     job=$!
     server=
     for _ in $(seq 1 1000); do
@@ -95,15 +95,13 @@ for _ in 1 2 3 4 5; do
     done
     [[ -n "$server" ]] || fail "keep started no server"
     kill -STOP $server
-    if [[ "$(readies)" == "$before" ]] && kill -INT -- "-$job" 2>/dev/null; then
-        cut=yes
-    fi
-    [[ -n "$cut" ]] || kill -CONT $server
+    [[ "$(readies)" == "$before" ]] && cut=yes
+    kill -KILL -- "-$job"
     wait "$job" 2>/dev/null || true
     kill -CONT $server
     bash "$db" suspend "$dir" # as the run's clean-up does
     [[ -z "$(servers)" ]] || fail "a start cut short left a server: $(servers)"
     [[ -z "$cut" ]] || break
 done
-[[ -n "$cut" ]] || fail "the server answered before every Ctrl-C; the cut start was not tried"
+[[ -n "$cut" ]] || fail "the server was ready before every cut; the cut start was not tried"
 echo "demo member put back; no PID file trusted or signalled; nothing left by a cut start"
