@@ -96,7 +96,7 @@ for _ in 1 2 3 4 5; do
     [[ -n "$server" ]] || fail "keep started no server"
     kill -STOP $server
     [[ "$(readies)" == "$before" ]] && cut=yes
-    kill -KILL -- "-$job"
+    kill -KILL -- "-$job" 2>/dev/null || true # gone when it saw the server ready
     wait "$job" 2>/dev/null || true
     kill -CONT $server
     bash "$db" suspend "$dir" # as the run's clean-up does
