@@ -4,6 +4,7 @@
 #include "platform/qtmessagesink.h"
 #include "platform/tasks.h"
 #include "programstart.h"
+#include "signalclose.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -44,6 +45,8 @@ int ProgramMain(int argc, char *argv[])
     }
     MainFormCloseWatcher watcher;
     login->installEventFilter(&watcher);
+    // Ctrl-C, a logout or kill closes the windows as the member does.
+    qv::SignalCloser closeOnSignal;
     const int rc = QApplication::exec();
     login->removeEventFilter(&watcher);
 
