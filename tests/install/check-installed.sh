@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch root (DESTDIR) and runs the installed
+# program from there as a member's desktop would, with HOME and the XDG folders
+# in scratch folders of their own:
+# - the root holds what a package holds and nothing else (no development tool,
+#   test or benchmark), and the menu entry is valid;
+# - without a configuration the program names every place it looked at, in order;
+# - with one under XDG_CONFIG_HOME it reads it and logs in (the member database,
+#   the notice server and the file server it names), and the ID it stores goes to settings.ini
+#   under XDG_DATA_HOME; nothing under the root changes.
+# The login window is driven as a member drives it: on a virtual screen (Xvfb),
+# keys typed into it by xdotool. The offscreen platform takes no input from
+# outside the program.
+#
+#   check-installed.sh BUILD_DIR PREFIX SYSCONFDIR MARIADB_DIR WEBSTUB FILESERVER
+# (PREFIX and SYSCONFDIR as the build was configured: CMAKE_INSTALL_PREFIX and
+# CMAKE_INSTALL_FULL_SYSCONFDIR.)
+set -euo pipefail
+
+build=$1 prefix=$2 sysconfdir=$3 db_dir=$4 webstub=$5 fileserver=$6
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qv-installed.XXXXXX")
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Waits up to about 20 s for a command to succeed.
+wait_for() {
+    for _ in $(seq 1 200); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+root=$work/root
+DESTDIR=$root cmake --install "$build" >"$work/install.log"
+
+# --- what is installed -------------------------------------------------------
+expected=(
+    bin/quorvent
+    share/applications/quorvent.desktop
+    share/doc/quorvent/README.md
+    share/doc/quorvent/changelog.gz
+    share/doc/quorvent/copyright
+    share/doc/quorvent/db/schema.sql
+    share/doc/quorvent/quorvent.ini.example
+    share/icons/hicolor/scalable/apps/quorvent.svg
+    "share/quorvent/타브룬 프로그램 매뉴얼.pdf"
+)
+for size in 16 22 24 32 48 64 128 256; do
+    expected+=("share/icons/hicolor/${size}x${size}/apps/quorvent.png")
+done
+diff -u <(printf '%s\n' "${expected[@]/#/${prefix#/}/}" | LC_ALL=C sort) \
+    <(cd "$root" && find . ! -type d -printf '%P\n' | LC_ALL=C sort) ||
+    fail "the installed files differ from a package's (- expected, + installed)"
+
+desktop=$root$prefix/share/applications/quorvent.desktop
+desktop-file-validate "$desktop" || fail "the menu entry is not valid"
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[[ -f "$root$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ]] ||
+    fail "the menu entry's icon \"$icon\" is not installed"
+
+# The program as the menu starts it: the entry's command, found on PATH.
+mkdir -p "$work/home" "$work/config" "$work/data"
+start() {
+    env -i HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+        XDG_RUNTIME_DIR="$work/runtime" PATH="$root$prefix/bin:/usr/bin:/bin" LANG=C.UTF-8 \
+        "$@" $exec_line
+}
+mkdir -m 700 "$work/runtime"
+snapshot() { (cd "$root" && find . -printf '%P %s %T@\n' | LC_ALL=C sort); }
+snapshot >"$work/root.before"
+
+# --- no configuration anywhere ----------------------------------------------
+# The refusal is written to standard error, then shown in a box that waits
+# for a click: the test reads the one and ends the other.
+start QT_QPA_PLATFORM=offscreen >"$work/noconfig.out" 2>"$work/noconfig.err" &
+pid=$!
+pids+=("$pid")
+wait_for grep -q 'quorvent.ini' "$work/noconfig.err" || {
+    cat "$work/noconfig.err" >&2
+    fail "without a configuration the program did not say where it looked"
+}
+sleep 0.2
+kill "$pid" 2>/dev/null || true
+places=(
+    "QUORVENT_CONFIG"
+    "$root$prefix/bin/quorvent.ini"
+    "$work/config/quorvent/quorvent.ini"
+    "$sysconfdir/quorvent/quorvent.ini"
+)
+rest=$(cat "$work/noconfig.err")
+for place in "${places[@]}"; do
+    [[ "$rest" == *"$place"* ]] || {
+        cat "$work/noconfig.err" >&2
+        fail "the refusal does not name $place (or not in the order of the lookup)"
+    }
+    rest=${rest#*"$place"}
+done
+
+# --- a configuration under XDG_CONFIG_HOME -------------------------------------
+db_port=$(sed -n 's/^port=//p' "$db_dir/connection.ini")
+db_password=$(sed -n 's/^password=//p' "$db_dir/connection.ini")
+member=inst01 password=inst12
+mariadb --no-defaults -h127.0.0.1 -P"$db_port" -uroot -p"$db_password" CustomerDB <<SQL
+INSERT INTO Customer (user_id, password, name, phone, note2, note3, note4)
+VALUES ('$member', SHA2('$password', 256), 'install', '01000000000', '', '', '')
+ON DUPLICATE KEY UPDATE password = VALUES(password);
+SQL
+
+"$webstub" --port 0 --notice NONE >"$work/webstub.out" 2>&1 &
+pids+=($!)
+mkdir "$work/files"
+"$fileserver" --root "$work/files" --port 0 >"$work/fileserver.out" 2>&1 &
+pids+=($!)
+wait_for test -s "$work/webstub.out" || fail "the notice stand-in did not start"
+wait_for test -s "$work/fileserver.out" || fail "the file server did not start"
+web_port=$(head -n 1 "$work/webstub.out")
+file_port=$(head -n 1 "$work/fileserver.out")
+
+b64() { printf '%s' "$1" | base64 -w0; }
+mkdir -p "$work/config/quorvent"
+cat >"$work/config/quorvent/quorvent.ini" <<INI
+[database]
+line1=$(b64 "Server=127.0.0.1")
+line2=$(b64 "Database=CustomerDB")
+line3=$(b64 "User_Name=root")
+line4=$(b64 "Password=$db_password")
+line5=$(b64 "Port=$db_port")
+line6=$(b64 "UseSSL=False")
+line7=$(b64 "SSLMode=DISABLED")
+
+[notice]
+host=127.0.0.1:$web_port
+
+[fileserver]
+host=127.0.0.1
+port=$file_port
+INI
+
+# A virtual screen of the test's own.
+: >"$work/Xauthority"
+display=
+for n in $(seq 200 299); do
+    [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] && continue
+    xauth -q -f "$work/Xauthority" add ":$n" . "$(openssl rand -hex 16)"
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -auth "$work/Xauthority" \
+        >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    display=:$n
+    break
+done
+[[ -n "$display" ]] || fail "no free display number for a virtual screen"
+x() { DISPLAY=$display XAUTHORITY=$work/Xauthority "$@"; }
+wait_for x xdotool getmouselocation >/dev/null 2>&1 || {
+    cat "$work/xvfb.log" >&2
+    fail "the virtual screen did not start"
+}
+
+start DISPLAY="$display" XAUTHORITY="$work/Xauthority" QT_QPA_PLATFORM=xcb \
+    >"$work/run.out" 2>"$work/run.err" &
+pid=$!
+pids+=("$pid")
+# Found by its title: the login window, then after the login the analysis window.
+window() { x xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+has_window() { [[ -n "$(window "$1")" ]]; }
+wait_for has_window 'Tavrune Corp\.' || {
+    cat "$work/run.err" >&2
+    fail "the login window did not open"
+}
+# ID, Tab to the password, Enter: the login stores the ID, then checks it.
+x xdotool windowfocus --sync "$(window 'Tavrune Corp\.')"
+x xdotool type --delay 30 "$member"
+x xdotool key Tab
+x xdotool type --delay 30 "$password"
+x xdotool key Return
+wait_for has_window 'Tavrune Corp\. Data' || {
+    cat "$work/run.err" >&2
+    fail "the login with the configuration under XDG_CONFIG_HOME did not open the analysis window"
+}
+kill "$pid"
+
+settings=$work/data/quorvent/settings.ini
+[[ -f "$settings" ]] || fail "no settings.ini under XDG_DATA_HOME ($settings)"
+grep -qx "UserID=$member" <(tr -d '\r' <"$settings") ||
+    fail "settings.ini does not hold the ID: $(cat "$settings")"
+diff -u "$work/root.before" <(snapshot) >&2 || fail "the program changed the installed root"
+echo "installed program: files, refusal without a configuration and the XDG folders checked"
