@@ -94,8 +94,8 @@ wait_for grep -q 'quorvent.ini' "$work/noconfig.err" || {
 }
 sleep 0.2
 kill "$pid" 2>/dev/null || true
+# QUORVENT_CONFIG is unset, so not looked at.
 places=(
-    "QUORVENT_CONFIG"
     "$root$prefix/bin/quorvent.ini"
     "$work/config/quorvent/quorvent.ini"
     "$sysconfdir/quorvent/quorvent.ini"
