@@ -55,6 +55,7 @@ expected=(
     share/doc/quorvent/db/schema.sql
     share/doc/quorvent/quorvent.ini.example
     share/icons/hicolor/scalable/apps/quorvent.svg
+    share/man/man1/quorvent.1.gz
     "share/quorvent/타브룬 프로그램 매뉴얼.pdf"
 )
 for size in 16 22 24 32 48 64 128 256; do
