@@ -33,9 +33,10 @@ fail() {
     exit 1
 }
 
-# Waits up to about 20 s for a command to succeed.
+# Waits up to about a minute for a command to succeed (a loaded machine starts
+# programs slowly).
 wait_for() {
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 600); do
         "$@" && return 0
         sleep 0.1
     done
@@ -89,7 +90,7 @@ snapshot >"$work/root.before"
 start QT_QPA_PLATFORM=offscreen >"$work/noconfig.out" 2>"$work/noconfig.err" &
 pid=$!
 pids+=("$pid")
-wait_for grep -q 'quorvent.ini' "$work/noconfig.err" || {
+wait_for grep -qs 'quorvent.ini' "$work/noconfig.err" || {
     cat "$work/noconfig.err" >&2
     fail "without a configuration the program did not say where it looked"
 }
@@ -150,26 +151,24 @@ host=127.0.0.1
 port=$file_port
 INI
 
-# A virtual screen of the test's own.
-: >"$work/Xauthority"
-display=
-for n in $(seq 200 299); do
-    [[ -e "/tmp/.X$n-lock" || -e "/tmp/.X11-unix/X$n" ]] && continue
-    xauth -q -f "$work/Xauthority" add ":$n" . "$(openssl rand -hex 16)"
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -auth "$work/Xauthority" \
-        >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
-    display=:$n
-    break
-done
-[[ -n "$display" ]] || fail "no free display number for a virtual screen"
-x() { DISPLAY=$display XAUTHORITY=$work/Xauthority "$@"; }
-wait_for x xdotool getmouselocation >/dev/null 2>&1 || {
+# A virtual screen of the test's own, on a display number Xvfb picks itself
+# (free of a race with another run); its cookie, made for any display number,
+# is the only way in.
+auth=$work/Xauthority
+: >"$auth"
+xauth -q -f "$auth" add :0 . "$(openssl rand -hex 16)"
+xauth -q -f "$auth" nlist | sed 's/^..../ffff/' | xauth -q -f "$auth" nmerge -
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -auth "$auth" \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for test -s "$work/display" || {
     cat "$work/xvfb.log" >&2
     fail "the virtual screen did not start"
 }
+display=:$(head -n 1 "$work/display")
+x() { DISPLAY=$display XAUTHORITY=$auth "$@"; }
 
-start DISPLAY="$display" XAUTHORITY="$work/Xauthority" QT_QPA_PLATFORM=xcb \
+start DISPLAY="$display" XAUTHORITY="$auth" QT_QPA_PLATFORM=xcb \
     >"$work/run.out" 2>"$work/run.err" &
 pid=$!
 pids+=("$pid")
