@@ -1,3 +1,4 @@
+#include "platform/environment.h"
 #include "platform/places.h"
 #include "testenv.h"
 
@@ -15,6 +16,7 @@ private Q_SLOTS:
     void eachFileHasItsPlace();
     void firstExistingPlaceIsTaken_data();
     void firstExistingPlaceIsTaken();
+    void runningProgramIsDecidedByItsMarkerAndHome();
 };
 
 namespace
@@ -174,6 +176,27 @@ void PlacesTest::firstExistingPlaceIsTaken()
         }
     }
     QCOMPARE(qv::firstExisting(paths), taken < 0 ? QString() : paths[taken]);
+}
+
+// The places of the running program come from the same rule: the build puts
+// the marker beside this test program, and an installed one without XDG
+// variables keeps its files under $HOME.
+void PlacesTest::runningProgramIsDecidedByItsMarkerAndHome()
+{
+    QVERIFY(qv::programIsPortable());
+    QCOMPARE(qv::places().settingsFile, qv::programDir() + "settings.ini");
+
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_DATA_HOME");
+    qv::setProgramDir(home.filePath("bin"), false);
+    const qv::Places p = qv::places();
+    qv::setProgramDir(QString());
+    qputenv("HOME", oldHome);
+    QVERIFY(!p.portable);
+    QCOMPARE(p.settingsFile, home.path() + "/.local/share/quorvent/settings.ini");
+    QCOMPARE(p.dataTestFolder, home.path() + "/.local/share/quorvent/Data/");
 }
 
 QTEST_GUILESS_MAIN(PlacesTest)
