@@ -38,9 +38,15 @@ QString homeFolder()
         return fromEnv;
     }
     // Started without HOME (a service, a bare su): the account's own home,
-    // never the root folder that QDir::homePath() would fall back to.
-    const passwd *account = ::getpwuid(::getuid());
-    return account && account->pw_dir ? QFile::decodeName(account->pw_dir) : QString();
+    // never the root folder that QDir::homePath() would fall back to. The
+    // reentrant call: places() also runs on pool threads.
+    passwd account;
+    passwd *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &account, buffer, sizeof buffer, &found) != 0 || !found) {
+        return QString();
+    }
+    return QFile::decodeName(found->pw_dir);
 }
 
 } // namespace
