@@ -63,9 +63,9 @@ Places decidePlaces(const PlaceInputs &in)
 
     Places p;
     p.portable = in.portable;
-    p.userDir = in.portable
-                    ? programDir
-                    : xdgBase(in.xdgDataHome, in.home, ".local/share/") + QStringLiteral("quorvent/");
+    p.userDir = in.portable ? programDir
+                            : xdgBase(in.xdgDataHome, in.home, ".local/share/") +
+                                  QStringLiteral("quorvent/");
     p.settingsFile = p.userDir + QStringLiteral("settings.ini");
     p.receiverDataFolder = p.userDir + QStringLiteral("Data/");
     if (in.portable) {
@@ -88,8 +88,8 @@ Places decidePlaces(const PlaceInputs &in)
         };
     }
 
-    p.manualFolders = QStringList{programDir, withSlash(in.installedDataDir) +
-                                                  QStringLiteral("quorvent/")};
+    p.manualFolders =
+        QStringList{programDir, withSlash(in.installedDataDir) + QStringLiteral("quorvent/")};
     return p;
 }
 

@@ -23,15 +23,15 @@ QString portableMarkerName();
 // program; decidePlaces() depends on nothing else, so every case can be
 // decided without touching the real home.
 struct PlaceInputs {
-    QString programDir;        // the program file's folder, ending in '/'
-    bool portable = false;     // the marker lies beside the program file
-    QString workingDir;        // the process's working folder
-    QString home;              // the user's home folder
-    QString xdgDataHome;       // $XDG_DATA_HOME as set (empty: unset)
-    QString xdgConfigHome;     // $XDG_CONFIG_HOME as set (empty: unset)
-    QString configVariable;    // $QUORVENT_CONFIG as set (empty: unset)
-    QString systemConfigDir;   // the install prefix's sysconfdir: /etc for /usr
-    QString installedDataDir;  // the install prefix's datadir: /usr/share for /usr
+    QString programDir;       // the program file's folder
+    bool portable = false;    // the marker lies beside the program file
+    QString workingDir;       // the process's working folder
+    QString home;             // the user's home folder
+    QString xdgDataHome;      // $XDG_DATA_HOME as set (empty: unset)
+    QString xdgConfigHome;    // $XDG_CONFIG_HOME as set (empty: unset)
+    QString configVariable;   // $QUORVENT_CONFIG as set (empty: unset)
+    QString systemConfigDir;  // the install prefix's sysconfdir: /etc for /usr
+    QString installedDataDir; // the install prefix's datadir: /usr/share for /usr
 };
 
 struct Places {

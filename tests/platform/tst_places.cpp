@@ -50,10 +50,10 @@ const QString kShare = QStringLiteral("/home/kim/.local/share/quorvent/");
 void PlacesTest::eachFileHasItsPlace_data()
 {
     QTest::addColumn<qv::PlaceInputs>("in");
-    QTest::addColumn<QString>("userDir");    // settings.ini lies here
-    QTest::addColumn<QString>("receiver");   // the receiver's Data folder
-    QTest::addColumn<QString>("test");       // the existence tests' Data folder
-    QTest::addColumn<QString>("load");       // the loads' Data folder
+    QTest::addColumn<QString>("userDir");     // settings.ini lies here
+    QTest::addColumn<QString>("receiver");    // the receiver's Data folder
+    QTest::addColumn<QString>("test");        // the existence tests' Data folder
+    QTest::addColumn<QString>("load");        // the loads' Data folder
     QTest::addColumn<QStringList>("configs"); // looked at in this order
     QTest::addColumn<QStringList>("manuals"); // folders looked at in this order
 
