@@ -22,7 +22,7 @@ QString withSlash(QString dir)
 }
 
 // An XDG base folder: the variable when it holds an absolute path; a relative
-// one is invalid and ignored, as the specification asks.
+// one is invalid and ignored, as the XDG Base Directory rules ask.
 QString xdgBase(const QString &variable, const QString &home, const char *fallback)
 {
     if (QDir::isAbsolutePath(variable)) {

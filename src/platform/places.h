@@ -66,13 +66,13 @@ struct Places {
     QStringList manualFolders;
 };
 
-// The XDG variables count only when they hold an absolute path, as the XDG
-// Base Directory specification says; otherwise their defaults under home hold.
+// The XDG variables count only when they hold an absolute path (the XDG Base
+// Directory rules); otherwise their defaults under home hold.
 Places decidePlaces(const PlaceInputs &in);
 
 // The inputs of the running program: programDir() and programIsPortable(),
-// the working folder, the environment, the home folder ($HOME, else the account's), and the install
-// folders the build was configured with.
+// the working folder, the environment, the home folder ($HOME, else the
+// account's) and the install folders the build was configured with.
 PlaceInputs placeInputs();
 
 // The first of paths that exists (a file or anything else under that name),
