@@ -22,7 +22,7 @@ QString withSlash(QString dir)
 }
 
 // An XDG base folder: the variable when it holds an absolute path; a relative
-// one is invalid and ignored, as the specification asks.
+// one is invalid and ignored, as the XDG Base Directory rules ask.
 QString xdgBase(const QString &variable, const QString &home, const char *fallback)
 {
     if (QDir::isAbsolutePath(variable)) {
@@ -38,9 +38,15 @@ QString homeFolder()
         return fromEnv;
     }
     // Started without HOME (a service, a bare su): the account's own home,
-    // never the root folder that QDir::homePath() would fall back to.
-    const passwd *account = ::getpwuid(::getuid());
-    return account && account->pw_dir ? QFile::decodeName(account->pw_dir) : QString();
+    // never the root folder that QDir::homePath() would fall back to. The
+    // reentrant call: places() also runs on pool threads.
+    passwd account;
+    passwd *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &account, buffer, sizeof buffer, &found) != 0 || !found) {
+        return QString();
+    }
+    return QFile::decodeName(found->pw_dir);
 }
 
 } // namespace
@@ -57,9 +63,9 @@ Places decidePlaces(const PlaceInputs &in)
 
     Places p;
     p.portable = in.portable;
-    p.userDir = in.portable
-                    ? programDir
-                    : xdgBase(in.xdgDataHome, in.home, ".local/share/") + QStringLiteral("quorvent/");
+    p.userDir = in.portable ? programDir
+                            : xdgBase(in.xdgDataHome, in.home, ".local/share/") +
+                                  QStringLiteral("quorvent/");
     p.settingsFile = p.userDir + QStringLiteral("settings.ini");
     p.receiverDataFolder = p.userDir + QStringLiteral("Data/");
     if (in.portable) {
@@ -82,8 +88,8 @@ Places decidePlaces(const PlaceInputs &in)
         };
     }
 
-    p.manualFolders = QStringList{programDir, withSlash(in.installedDataDir) +
-                                                  QStringLiteral("quorvent/")};
+    p.manualFolders =
+        QStringList{programDir, withSlash(in.installedDataDir) + QStringLiteral("quorvent/")};
     return p;
 }
 

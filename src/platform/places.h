@@ -23,15 +23,15 @@ QString portableMarkerName();
 // program; decidePlaces() depends on nothing else, so every case can be
 // decided without touching the real home.
 struct PlaceInputs {
-    QString programDir;        // the program file's folder, ending in '/'
-    bool portable = false;     // the marker lies beside the program file
-    QString workingDir;        // the process's working folder
-    QString home;              // the user's home folder
-    QString xdgDataHome;       // $XDG_DATA_HOME as set (empty: unset)
-    QString xdgConfigHome;     // $XDG_CONFIG_HOME as set (empty: unset)
-    QString configVariable;    // $QUORVENT_CONFIG as set (empty: unset)
-    QString systemConfigDir;   // the install prefix's sysconfdir: /etc for /usr
-    QString installedDataDir;  // the install prefix's datadir: /usr/share for /usr
+    QString programDir;       // the program file's folder
+    bool portable = false;    // the marker lies beside the program file
+    QString workingDir;       // the process's working folder
+    QString home;             // the user's home folder
+    QString xdgDataHome;      // $XDG_DATA_HOME as set (empty: unset)
+    QString xdgConfigHome;    // $XDG_CONFIG_HOME as set (empty: unset)
+    QString configVariable;   // $QUORVENT_CONFIG as set (empty: unset)
+    QString systemConfigDir;  // the install prefix's sysconfdir: /etc for /usr
+    QString installedDataDir; // the install prefix's datadir: /usr/share for /usr
 };
 
 struct Places {
@@ -66,13 +66,13 @@ struct Places {
     QStringList manualFolders;
 };
 
-// The XDG variables count only when they hold an absolute path, as the XDG
-// Base Directory specification says; otherwise their defaults under home hold.
+// The XDG variables count only when they hold an absolute path (the XDG Base
+// Directory rules); otherwise their defaults under home hold.
 Places decidePlaces(const PlaceInputs &in);
 
 // The inputs of the running program: programDir() and programIsPortable(),
-// the working folder, the environment, the home folder ($HOME, else the account's), and the install
-// folders the build was configured with.
+// the working folder, the environment, the home folder ($HOME, else the
+// account's) and the install folders the build was configured with.
 PlaceInputs placeInputs();
 
 // The first of paths that exists (a file or anything else under that name),

@@ -1,3 +1,4 @@
+#include "platform/environment.h"
 #include "platform/places.h"
 #include "testenv.h"
 
@@ -15,6 +16,7 @@ private Q_SLOTS:
     void eachFileHasItsPlace();
     void firstExistingPlaceIsTaken_data();
     void firstExistingPlaceIsTaken();
+    void runningProgramIsDecidedByItsMarkerAndHome();
 };
 
 namespace
@@ -48,10 +50,10 @@ const QString kShare = QStringLiteral("/home/kim/.local/share/quorvent/");
 void PlacesTest::eachFileHasItsPlace_data()
 {
     QTest::addColumn<qv::PlaceInputs>("in");
-    QTest::addColumn<QString>("userDir");    // settings.ini lies here
-    QTest::addColumn<QString>("receiver");   // the receiver's Data folder
-    QTest::addColumn<QString>("test");       // the existence tests' Data folder
-    QTest::addColumn<QString>("load");       // the loads' Data folder
+    QTest::addColumn<QString>("userDir");     // settings.ini lies here
+    QTest::addColumn<QString>("receiver");    // the receiver's Data folder
+    QTest::addColumn<QString>("test");        // the existence tests' Data folder
+    QTest::addColumn<QString>("load");        // the loads' Data folder
     QTest::addColumn<QStringList>("configs"); // looked at in this order
     QTest::addColumn<QStringList>("manuals"); // folders looked at in this order
 
@@ -174,6 +176,27 @@ void PlacesTest::firstExistingPlaceIsTaken()
         }
     }
     QCOMPARE(qv::firstExisting(paths), taken < 0 ? QString() : paths[taken]);
+}
+
+// The places of the running program come from the same rule: the build puts
+// the marker beside this test program, and an installed one without XDG
+// variables keeps its files under $HOME.
+void PlacesTest::runningProgramIsDecidedByItsMarkerAndHome()
+{
+    QVERIFY(qv::programIsPortable());
+    QCOMPARE(qv::places().settingsFile, qv::programDir() + "settings.ini");
+
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_DATA_HOME");
+    qv::setProgramDir(home.filePath("bin"), false);
+    const qv::Places p = qv::places();
+    qv::setProgramDir(QString());
+    qputenv("HOME", oldHome);
+    QVERIFY(!p.portable);
+    QCOMPARE(p.settingsFile, home.path() + "/.local/share/quorvent/settings.ini");
+    QCOMPARE(p.dataTestFolder, home.path() + "/.local/share/quorvent/Data/");
 }
 
 QTEST_GUILESS_MAIN(PlacesTest)
