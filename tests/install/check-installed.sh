@@ -33,14 +33,21 @@ fail() {
     exit 1
 }
 
-# Waits up to about a minute for a command to succeed (a loaded machine starts
-# programs slowly).
+# Waits up to a minute for a command to succeed (a loaded machine starts
+# programs slowly). With "--while PID" it gives up as soon as that process
+# has ended.
 wait_for() {
-    for _ in $(seq 1 600); do
-        "$@" && return 0
+    local watch=
+    if [[ $1 == --while ]]; then
+        watch=$2
+        shift 2
+    fi
+    local end=$((SECONDS + 60))
+    until "$@"; do
+        ((SECONDS < end)) || return 1
+        [[ -z "$watch" ]] || kill -0 "$watch" 2>/dev/null || return 1
         sleep 0.1
     done
-    return 1
 }
 
 root=$work/root
@@ -73,10 +80,11 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 [[ -f "$root$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ]] ||
     fail "the menu entry's icon \"$icon\" is not installed"
 
-# The program as the menu starts it: the entry's command, found on PATH.
+# The program as the menu starts it: the entry's command, found on PATH. Run
+# in the background, the subshell becomes the program, so that $! is its pid.
 mkdir -p "$work/home" "$work/config" "$work/data"
 start() {
-    env -i HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    exec env -i HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
         XDG_RUNTIME_DIR="$work/runtime" PATH="$root$prefix/bin:/usr/bin:/bin" LANG=C.UTF-8 \
         "$@" $exec_line
 }
@@ -90,7 +98,7 @@ snapshot >"$work/root.before"
 start QT_QPA_PLATFORM=offscreen >"$work/noconfig.out" 2>"$work/noconfig.err" &
 pid=$!
 pids+=("$pid")
-wait_for grep -qs 'quorvent.ini' "$work/noconfig.err" || {
+wait_for --while "$pid" grep -qs 'quorvent.ini' "$work/noconfig.err" || {
     cat "$work/noconfig.err" >&2
     fail "without a configuration the program did not say where it looked"
 }
@@ -152,20 +160,22 @@ port=$file_port
 INI
 
 # A virtual screen of the test's own, on a display number Xvfb picks itself
-# (free of a race with another run); its cookie, made for any display number,
-# is the only way in.
+# (free of a race with another run). The server takes every cookie in its
+# file whatever display the entry names; the programs look theirs up by the
+# number, which is known once the server runs.
 auth=$work/Xauthority
+cookie=$(openssl rand -hex 16)
 : >"$auth"
-xauth -q -f "$auth" add :0 . "$(openssl rand -hex 16)"
-xauth -q -f "$auth" nlist | sed 's/^..../ffff/' | xauth -q -f "$auth" nmerge -
+xauth -q -f "$auth" add :0 . "$cookie"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -auth "$auth" \
     3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-wait_for test -s "$work/display" || {
+wait_for --while "$!" test -s "$work/display" || {
     cat "$work/xvfb.log" >&2
     fail "the virtual screen did not start"
 }
 display=:$(head -n 1 "$work/display")
+xauth -q -f "$auth" add "$display" . "$cookie"
 x() { DISPLAY=$display XAUTHORITY=$auth "$@"; }
 
 start DISPLAY="$display" XAUTHORITY="$auth" QT_QPA_PLATFORM=xcb \
@@ -175,7 +185,7 @@ pids+=("$pid")
 # Found by its title: the login window, then after the login the analysis window.
 window() { x xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
 has_window() { [[ -n "$(window "$1")" ]]; }
-wait_for has_window 'Tavrune Corp\.' || {
+wait_for --while "$pid" has_window 'Tavrune Corp\.' || {
     cat "$work/run.err" >&2
     fail "the login window did not open"
 }
@@ -185,7 +195,7 @@ x xdotool type --delay 30 "$member"
 x xdotool key Tab
 x xdotool type --delay 30 "$password"
 x xdotool key Return
-wait_for has_window 'Tavrune Corp\. Data' || {
+wait_for --while "$pid" has_window 'Tavrune Corp\. Data' || {
     cat "$work/run.err" >&2
     fail "the login with the configuration under XDG_CONFIG_HOME did not open the analysis window"
 }
