@@ -122,12 +122,16 @@ done
 # --- a configuration under XDG_CONFIG_HOME -------------------------------------
 db_port=$(sed -n 's/^port=//p' "$db_dir/connection.ini")
 db_password=$(sed -n 's/^password=//p' "$db_dir/connection.ini")
+# A member of this test's own in the shared database, with a phone number and
+# mail address no other test looks up, removed again at the end.
 member=inst01 password=inst12
-mariadb --no-defaults -h127.0.0.1 -P"$db_port" -uroot -p"$db_password" CustomerDB <<SQL
+db() { mariadb --no-defaults -h127.0.0.1 -P"$db_port" -uroot -p"$db_password" CustomerDB; }
+db <<SQL
 INSERT INTO Customer (user_id, password, name, phone, note2, note3, note4)
-VALUES ('$member', SHA2('$password', 256), 'install', '01000000000', '', '', '')
+VALUES ('$member', SHA2('$password', 256), 'install', '01099990271', 'inst01@install.test', '', '')
 ON DUPLICATE KEY UPDATE password = VALUES(password);
 SQL
+trap 'db <<<"DELETE FROM Customer WHERE user_id = '"'"'$member'"'"'"; cleanup' EXIT
 
 "$webstub" --port 0 --notice NONE >"$work/webstub.out" 2>&1 &
 pids+=($!)
