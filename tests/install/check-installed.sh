@@ -6,8 +6,8 @@
 #   test or benchmark), and the menu entry is valid;
 # - without a configuration the program names every place it looked at, in order;
 # - with one under XDG_CONFIG_HOME it reads it and logs in (the member database,
-#   the notice server and the file server it names), and the ID it stores goes to settings.ini
-#   under XDG_DATA_HOME; nothing under the root changes.
+#   the notice server and the file server it names), and the ID it stores goes
+#   to settings.ini under XDG_DATA_HOME; nothing under the root changes.
 # The login window is driven as a member drives it: on a virtual screen (Xvfb),
 # keys typed into it by xdotool. The offscreen platform takes no input from
 # outside the program.
@@ -98,11 +98,11 @@ snapshot >"$work/root.before"
 start QT_QPA_PLATFORM=offscreen >"$work/noconfig.out" 2>"$work/noconfig.err" &
 pid=$!
 pids+=("$pid")
-wait_for --while "$pid" grep -qs 'quorvent.ini' "$work/noconfig.err" || {
+# The message's last words: it is whole.
+wait_for --while "$pid" grep -qs 'lists every key' "$work/noconfig.err" || {
     cat "$work/noconfig.err" >&2
     fail "without a configuration the program did not say where it looked"
 }
-sleep 0.2
 kill "$pid" 2>/dev/null || true
 # QUORVENT_CONFIG is unset, so not looked at.
 places=(
