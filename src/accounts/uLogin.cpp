@@ -17,10 +17,12 @@
 #include "platform/lineedit.h"
 #include "platform/memoview.h"
 #include "platform/messages.h"
+#include "platform/places.h"
 #include "platform/privateprofile.h"
 #include "platform/qtmessagesink.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -38,7 +40,7 @@ constexpr int kConnectionLines = 7;
 
 QString settingsPath()
 {
-    return qv::programDir() + QStringLiteral("settings.ini");
+    return qv::places().settingsFile;
 }
 
 const QString kSection = QStringLiteral("UserSettings");
@@ -189,6 +191,10 @@ void TfrmLogin::LoadIDFromIni()
 
 void TfrmLogin::SaveIDToIni(const QString &UserID)
 {
+    // An installed program's user folder exists only once something is kept
+    // there; a folder that cannot be made fails the write below, which names
+    // the file.
+    QDir().mkpath(qv::places().userDir);
     qv::writeProfileString(settingsPath(), kSection, kKey, UserID);
 }
 

@@ -1,9 +1,8 @@
 #include "uManual.h"
 
-#include "platform/environment.h"
 #include "platform/messages.h"
+#include "platform/places.h"
 
-#include <QDir>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QVBoxLayout>
@@ -39,7 +38,12 @@ QString TfrmManual::manualFileName()
 
 QString TfrmManual::manualPath()
 {
-    return QDir(qv::programDir()).filePath(manualFileName());
+    QStringList paths;
+    for (const QString &folder : qv::places().manualFolders) {
+        paths << folder + manualFileName();
+    }
+    const QString found = qv::firstExisting(paths);
+    return found.isEmpty() ? paths.constFirst() : found; // missing: the view stays empty
 }
 
 void TfrmManual::FormCreate(QObject *)

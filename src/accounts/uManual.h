@@ -18,11 +18,12 @@ public:
     QPdfView *WebBrowser1;
     QPdfDocument *document; // owned by the window; what WebBrowser1 shows
 
-    // Loads the manual from the program's folder (never the working folder).
+    // Loads the manual from manualPath() (never the working folder).
     void FormCreate(QObject *Sender);
 
     static QString manualFileName(); // "타브룬 프로그램 매뉴얼.pdf"
-    // The manual's full path: the program's folder joined with the file name.
+    // The manual's full path: the first of places().manualFolders that holds
+    // it, or the first (beside the program) when none does.
     static QString manualPath();
 };
 

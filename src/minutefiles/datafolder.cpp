@@ -1,8 +1,7 @@
 #include "datafolder.h"
 
-#include "platform/environment.h"
+#include "platform/places.h"
 
-#include <QDir>
 #include <QFile>
 #include <sys/stat.h>
 
@@ -11,21 +10,24 @@ namespace qv
 
 QString receiverDataFolder()
 {
-    return programDir() + QStringLiteral("Data/");
+    return places().receiverDataFolder;
 }
 
 QString dataTestPath(const QString &fileName)
 {
-    return QStringLiteral("./Data/") + fileName;
+    return places().dataTestFolder + fileName;
+}
+
+QString dataTestFolder()
+{
+    QString folder = places().dataTestFolder;
+    folder.chop(1);
+    return folder;
 }
 
 QString dataLoadPath(const QString &fileName)
 {
-    QString dir = QDir::currentPath();
-    if (!dir.endsWith(QLatin1Char('/'))) {
-        dir += QLatin1Char('/');
-    }
-    return dir + QStringLiteral("Data/") + fileName;
+    return places().dataLoadFolder + fileName;
 }
 
 bool isDataFile(const QString &path)

@@ -6,19 +6,19 @@ namespace qv
 {
 
 // The folder "Data" that holds the day's data files, in the three forms the
-// program names it:
-// - the receiver writes beside the program file: programDir() + "Data/";
-// - existence tests (and the deletion at close) use "./Data/" + name and "./Data";
-// - loads join the working folder with "Data/" + name.
-// The forms name the same folder when the program is started in its own folder.
+// program names it (places.h says where each lies, portable or installed):
+// - the receiver writes to receiverDataFolder();
+// - existence tests (and the deletion at close) use dataTestPath() and
+//   dataTestFolder(): "./Data/" + name and "./Data" for a portable copy;
+// - loads use dataLoadPath(): the working folder joined with "Data/" + name
+//   for a portable copy.
+// A portable copy's forms name the same folder when it is started in its own
+// folder; an installed program's always do.
 
-QString receiverDataFolder();                  // programDir() + "Data/"
-QString dataTestPath(const QString &fileName); // "./Data/" + fileName
-inline QString dataTestFolder()
-{
-    return QStringLiteral("./Data");
-}
-QString dataLoadPath(const QString &fileName); // <cwd>/Data/<fileName>
+QString receiverDataFolder();                  // ends in '/'
+QString dataTestPath(const QString &fileName);
+QString dataTestFolder(); // without the trailing '/'
+QString dataLoadPath(const QString &fileName);
 
 // True only when path names a regular file itself: a folder, a symbolic link
 // (whatever it leads to) or anything else under a data file's name counts as

@@ -2,10 +2,10 @@
 
 #include "codepage.h"
 #include "connectionlines.h"
-#include "environment.h"
 #include "errors.h"
 #include "hostname.h"
 #include "httpclient.h"
+#include "places.h"
 #include "privateprofile.h"
 
 #include <QFile>
@@ -219,11 +219,17 @@ Config Config::load(const QString &path)
 
 QString Config::defaultPath()
 {
-    const QString fromEnv = qEnvironmentVariable("QUORVENT_CONFIG");
-    if (!fromEnv.isEmpty()) {
-        return fromEnv;
+    const Places p = places();
+    if (p.configNamedByVariable) {
+        return p.configFiles.constFirst(); // load() names it when it is missing
     }
-    return programDir() + QStringLiteral("quorvent.ini");
+    if (const QString found = firstExisting(p.configFiles); !found.isEmpty()) {
+        return found;
+    }
+    raise(QStringLiteral("Configuration file quorvent.ini not found: looked for %1, in this order. "
+                         "Put quorvent.ini in one of these places or set QUORVENT_CONFIG to the "
+                         "path of a configuration file; quorvent.ini.example lists every key.")
+              .arg(p.configFiles.join(QStringLiteral(", "))));
 }
 
 QString Config::missingKeyText(const QString &key, const QString &what) const

@@ -6,8 +6,8 @@
 namespace qv
 {
 
-// What the program needs from outside: one INI file beside the program
-// ("quorvent.ini"), or the file that QUORVENT_CONFIG names. settings.ini is not
+// What the program needs from outside: one INI file, "quorvent.ini", found as
+// defaultPath() says, or the file that QUORVENT_CONFIG names. settings.ini is not
 // this file; it remains the remembered member ID alone. Both follow the rules
 // of privateprofile.h; here a value is taken exactly as written (no quotes are
 // removed). quorvent.ini.example in the source tree lists every key.
@@ -67,7 +67,9 @@ struct Config {
     // know or that has shift states. No message shows the database password.
     static Config load(const QString &path);
 
-    // QUORVENT_CONFIG when set, otherwise programDir() + "quorvent.ini".
+    // The configuration file to read: QUORVENT_CONFIG when set, otherwise the
+    // first of places().configFiles that exists. Raises qv::Error naming every
+    // place looked at, in order, when none does.
     static QString defaultPath();
 
     // "Configuration file <path>: [section] key is missing or empty (what)",

@@ -2,8 +2,10 @@
 
 #include "clock.h"
 #include "config.h"
+#include "places.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMutex>
 
 #include <atomic>
@@ -21,6 +23,7 @@ Config &configStore()
     return c;
 }
 QString g_programDir;
+bool g_programDirPortable = true;
 } // namespace
 
 const Clock &clock()
@@ -59,10 +62,22 @@ QString programDir()
     return dir;
 }
 
-void setProgramDir(const QString &dir)
+bool programIsPortable()
+{
+    {
+        QMutexLocker lock(&g_mutex);
+        if (!g_programDir.isEmpty()) {
+            return g_programDirPortable;
+        }
+    }
+    return QFileInfo(programDir() + portableMarkerName()).isFile();
+}
+
+void setProgramDir(const QString &dir, bool portable)
 {
     QMutexLocker lock(&g_mutex);
     g_programDir = dir;
+    g_programDirPortable = portable;
 }
 
 } // namespace qv

@@ -22,6 +22,13 @@ void setConfig(const Config &config);
 // The folder of the program file, with a trailing '/'. Defaults to
 // QCoreApplication::applicationDirPath(); tests point it at a temporary folder.
 QString programDir();
-void setProgramDir(const QString &dir); // empty restores the default
+
+// True when the program is a portable copy (places.h): the marker file lies
+// beside the program file.
+bool programIsPortable();
+
+// A folder set here stands for a copy of the program whose marker is not
+// looked for: portable as given. Empty restores the program's own folder.
+void setProgramDir(const QString &dir, bool portable = true);
 
 } // namespace qv

@@ -10,6 +10,7 @@
 #include "silentpeer.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void loginFailsWithExactMessage_data();
     void loginFailsWithExactMessage();
 
+    void tickedBoxStoresIdAsTypedEvenWhenLoginFails_data();
     void tickedBoxStoresIdAsTypedEvenWhenLoginFails();
     void untickedBoxRemovesOnlyTheId();
     void emptyStoredIdCountsAsNoneAndBoxStaysTicked();
@@ -177,12 +179,29 @@ void LoginWindowTest::loginFailsWithExactMessage()
     QCOMPARE(m_fx->messages.messages(), (QStringList{kFailed, kFailed}));
 }
 
+void LoginWindowTest::tickedBoxStoresIdAsTypedEvenWhenLoginFails_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("portable: beside the program") << false;
+    // No marker: in the user's data folder, made at the first write.
+    QTest::newRow("installed: the user's data folder") << true;
+}
+
 void LoginWindowTest::tickedBoxStoresIdAsTypedEvenWhenLoginFails()
 {
+    QFETCH(bool, installed);
+    QString settings = m_fx->settingsPath();
+    if (installed) {
+        m_fx->sandbox.installProgram();
+        settings = m_fx->sandbox.userDir() + "settings.ini";
+    }
     TfrmLogin *w = makeWindow();
     clickLogin("kim01", "bad");
-    QCOMPARE(qv::readProfileString(m_fx->settingsPath(), "UserSettings", "UserID"),
-             QStringLiteral("kim01"));
+    QCOMPARE(qv::readProfileString(settings, "UserSettings", "UserID"), QStringLiteral("kim01"));
+    if (installed) {
+        QVERIFY(!QFileInfo::exists(m_fx->settingsPath()));
+        QVERIFY(!QFileInfo::exists(m_fx->sandbox.binDir()));
+    }
     delete w;
 
     TfrmLogin *again = makeWindow();

@@ -729,24 +729,35 @@ void AnalysisWindowTest::reportMemosLetNothingBeCopied()
 void AnalysisWindowTest::closingDeletesTheDataFilesAndEndsTheProgram_data()
 {
     QTest::addColumn<bool>("withFolder");
-    QTest::newRow("three files") << true;
-    QTest::newRow("no data folder") << false;
+    QTest::addColumn<bool>("installed"); // no marker: the user's data folder
+    QTest::newRow("three files") << true << false;
+    QTest::newRow("no data folder") << false << false;
+    QTest::newRow("installed: the user's data folder") << true << true;
 }
 
 void AnalysisWindowTest::closingDeletesTheDataFilesAndEndsTheProgram()
 {
     QFETCH(bool, withFolder);
+    QFETCH(bool, installed);
+    QString dataDir = m_box->dataDir();
+    if (installed) {
+        m_box->installProgram();
+        dataDir = m_box->userDir() + "Data";
+        // The working folder's Data is not the installed program's.
+        qvtest::writeFile(m_box->dataDir() + "/B1.dat", "x");
+    }
     if (withFolder) {
         for (const char *name : {"B1.dat", "S1.dat", "other.txt"}) {
-            qvtest::writeFile(m_box->dataDir() + "/" + name, "x");
+            qvtest::writeFile(dataDir + "/" + name, "x");
         }
     }
     qvtest::writeFile(m_box->filePath("keep.txt"), "x");
     m_w->show();
     m_w->close();
     QCOMPARE(m_terminated, 1);
-    QCOMPARE(QDir(m_box->dataDir()).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(dataDir).entryList(QDir::Files), QStringList());
     QVERIFY(QFile::exists(m_box->filePath("keep.txt")));
+    QCOMPARE(QFile::exists(m_box->dataDir() + "/B1.dat"), installed);
     QCOMPARE(m_w->mmFile->lines().count(), withFolder ? 3 : 1);
 }
 

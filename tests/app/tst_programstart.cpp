@@ -1,11 +1,14 @@
 #include "accounts/uLogin.h"
 #include "app/programstart.h"
+#include "platform/config.h"
+#include "platform/environment.h"
 #include "platform/messages.h"
 #include "testenv.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 #include <QTest>
 #include <cstdio>
@@ -29,6 +32,8 @@ private Q_SLOTS:
     void refusesToOpenOnAKeyItCannotUse_data();
     void refusesToOpenOnAKeyItCannotUse();
     void opensWithTheRequiredKeysAlone();
+    void readsTheFirstConfigurationOfItsPlaces_data();
+    void readsTheFirstConfigurationOfItsPlaces();
 
 private:
     // Opens the main form with the configuration at path and checks that
@@ -161,13 +166,11 @@ void ProgramStartTest::checkRefused(const QString &path, const QString &expected
 
 void ProgramStartTest::refusesToOpenWithoutAReadableFile_data()
 {
-    QTest::addColumn<QString>("name");    // in the sandbox; empty: QUORVENT_CONFIG unset
+    QTest::addColumn<QString>("name");    // in the sandbox, named by QUORVENT_CONFIG
     QTest::addColumn<QByteArray>("text"); // the file's content; null: no file; "/": a folder
     QTest::addColumn<QString>("expected");
     QTest::newRow("named file does not exist")
         << "site.ini" << QByteArray() << "Configuration file %1 not found: no such file." + kSupply;
-    QTest::newRow("no quorvent.ini beside the program")
-        << "" << QByteArray() << "Configuration file %1 not found: no such file." + kSupply;
     QTest::newRow("a folder") << "site.ini" << QByteArray("/")
                               << "Configuration file %1 cannot be read: it is a folder." + kSupply;
     QTest::newRow("section header without its bracket")
@@ -182,11 +185,8 @@ void ProgramStartTest::refusesToOpenWithoutAReadableFile()
     QFETCH(QString, name);
     QFETCH(QByteArray, text);
     QFETCH(QString, expected);
-    const QString path =
-        m_sandbox->filePath(name.isEmpty() ? QStringLiteral("quorvent.ini") : name);
-    if (!name.isEmpty()) {
-        qputenv("QUORVENT_CONFIG", QFile::encodeName(path));
-    }
+    const QString path = m_sandbox->filePath(name);
+    qputenv("QUORVENT_CONFIG", QFile::encodeName(path));
     if (text == "/") {
         QVERIFY(QDir().mkpath(path));
     } else if (!text.isNull()) {
@@ -281,6 +281,57 @@ void ProgramStartTest::opensWithTheRequiredKeysAlone()
         QVERIFY2(recorder.writtenBefore[i].contains(errors[i] + QLatin1Char('\n')),
                  qPrintable(recorder.writtenBefore[i]));
     }
+}
+
+// Without QUORVENT_CONFIG the start reads the first configuration that
+// exists: beside the program, in the user's configuration folder, in the
+// system's; with none it names every place, in that order.
+void ProgramStartTest::readsTheFirstConfigurationOfItsPlaces_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("beside");   // quorvent.ini beside the program
+    QTest::addColumn<bool>("user");     // $XDG_CONFIG_HOME/quorvent/quorvent.ini
+    QTest::addColumn<QString>("taken"); // "beside", "user"; empty: refused
+    QTest::newRow("portable, none") << false << false << false << "";
+    QTest::newRow("installed, none") << true << false << false << "";
+    QTest::newRow("portable, beside") << false << true << false << "beside";
+    QTest::newRow("installed, user's") << true << false << true << "user";
+    QTest::newRow("installed, beside and user's") << true << true << true << "beside";
+}
+
+void ProgramStartTest::readsTheFirstConfigurationOfItsPlaces()
+{
+    QFETCH(bool, installed);
+    QFETCH(bool, beside);
+    QFETCH(bool, user);
+    QFETCH(QString, taken);
+    const QString system = QStringLiteral(QUORVENT_TEST_SYSCONFDIR "/quorvent/quorvent.ini");
+    if (!beside && !user && QFileInfo::exists(system)) {
+        QSKIP("this machine has a system configuration, which the start would read");
+    }
+    if (installed) {
+        m_sandbox->installProgram();
+    }
+    const QString besidePath =
+        (installed ? m_sandbox->binDir() : m_sandbox->path()) + QStringLiteral("/quorvent.ini");
+    const QString userPath = m_sandbox->xdgConfigHome() + QStringLiteral("/quorvent/quorvent.ini");
+    for (const auto &[present, path] : {std::pair{beside, besidePath}, std::pair{user, userPath}}) {
+        if (present) {
+            qvtest::writeConfig(path, qvtest::requiredConfigKeys());
+        }
+    }
+    if (taken.isEmpty()) {
+        checkRefused(besidePath, "Configuration file quorvent.ini not found: looked for %1, " +
+                                     userPath + ", " + system +
+                                     ", in this order. Put quorvent.ini in one of these places or "
+                                     "set QUORVENT_CONFIG to the path of a configuration file; "
+                                     "quorvent.ini.example lists every key.");
+        return;
+    }
+    qv::MessageRecorder recorder; // the database and the notice server do not answer
+    std::unique_ptr<TfrmLogin> login(qv::openMainForm());
+    QVERIFY(login);
+    QCOMPARE(qv::config().path, taken == "beside" ? besidePath : userPath);
 }
 
 QTEST_MAIN(ProgramStartTest)

@@ -239,6 +239,7 @@ private Q_SLOTS:
     void emptyNameIsRefusedAndNothingIsWritten();
     void fileReplyIsStored_data();
     void fileReplyIsStored();
+    void missingDataFolderIsCreatedWithParents_data();
     void missingDataFolderIsCreatedWithParents();
     void errorReplyConsumesExactly262BytesAndShowsNothing();
     void twoRepliesArrivingTogetherAreBothStored();
@@ -365,17 +366,34 @@ void ReceiverTest::fileReplyIsStored()
     QVERIFY(rig.messages.entries().isEmpty());
 }
 
+void ReceiverTest::missingDataFolderIsCreatedWithParents_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("portable: beside the program") << false;
+    QTest::newRow("installed: the user's data folder") << true;
+}
+
 void ReceiverTest::missingDataFolderIsCreatedWithParents()
 {
+    QFETCH(bool, installed);
     Rig rig;
-    const QString programDir = rig.sandbox.filePath(QStringLiteral("not/yet/here"));
-    qv::setProgramDir(programDir);
-    rig.peer.send(wire::fileReply(QStringLiteral("S20250305_0911.dat"), "content"));
-    QTRY_COMPARE(qvtest::readFile(programDir + QStringLiteral("/Data/S20250305_0911.dat")),
-                 QByteArray("content"));
+    QString data = rig.sandbox.filePath(QStringLiteral("not/yet/here")) + QStringLiteral("/Data/");
+    if (installed) {
+        rig.sandbox.installProgram(); // none of its folders exists yet
+        data = rig.sandbox.userDir() + QStringLiteral("Data/");
+    } else {
+        qv::setProgramDir(rig.sandbox.filePath(QStringLiteral("not/yet/here")));
+    }
+    const QString name = QStringLiteral("S20250305_0911.dat");
+    rig.peer.send(wire::fileReply(name, "content"));
+    QTRY_COMPARE(qvtest::readFile(data + name), QByteArray("content"));
     QVERIFY(!QFileInfo::exists(
         QStringLiteral("./Data"))); // beside the program, not in the working folder
     QVERIFY(rig.messages.entries().isEmpty());
+    // An installed program's tests and loads look where its receiver writes,
+    // wherever it was started.
+    QCOMPARE(qv::isDataFile(qv::dataTestPath(name)), installed);
+    QCOMPARE(qv::dataLoadPath(name) == data + name, installed);
 }
 
 void ReceiverTest::errorReplyConsumesExactly262BytesAndShowsNothing()

@@ -15,13 +15,31 @@ Sandbox::Sandbox(const QDateTime &start) : m_oldCwd(QDir::currentPath()), m_cloc
     QDir::setCurrent(m_dir.path());
     qv::setProgramDir(m_dir.path());
     qv::setClock(&m_clock);
+    const QList<QPair<const char *, QString>> env = {{"XDG_DATA_HOME", filePath("xdg-data")},
+                                                     {"XDG_CONFIG_HOME", xdgConfigHome()}};
+    for (const auto &[name, value] : env) {
+        m_savedEnv.append({name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray()});
+        qputenv(name, QFile::encodeName(value));
+    }
 }
 
 Sandbox::~Sandbox()
 {
+    for (const auto &[name, value] : m_savedEnv) {
+        if (value.isNull()) {
+            qunsetenv(name);
+        } else {
+            qputenv(name, value);
+        }
+    }
     qv::setClock(nullptr);
     qv::setProgramDir(QString());
     QDir::setCurrent(m_oldCwd);
+}
+
+void Sandbox::installProgram()
+{
+    qv::setProgramDir(binDir(), false);
 }
 
 QDateTime today(int h, int m, int s)

@@ -13,7 +13,9 @@ namespace qvtest
 {
 
 // Puts the program's folder and the working folder into one fresh temporary
-// folder and the clock at a set time, for the lifetime of the object.
+// folder and the clock at a set time, for the lifetime of the object. The
+// user's XDG data and configuration folders point into it too (xdg-data/,
+// xdg-config/, not created), so no test reaches the real home.
 class Sandbox
 {
 public:
@@ -27,10 +29,19 @@ public:
     QString dataDir() const { return m_dir.filePath(QStringLiteral("Data")); }
     qv::ManualClock &clock() { return m_clock; }
 
+    // Makes the program an installed one (no marker) in bin/, not created;
+    // the working folder stays the sandbox.
+    void installProgram();
+    QString binDir() const { return m_dir.filePath(QStringLiteral("bin")); }
+    // The installed program's folder of settings.ini and Data/, ending in '/'.
+    QString userDir() const { return m_dir.filePath(QStringLiteral("xdg-data/quorvent/")); }
+    QString xdgConfigHome() const { return m_dir.filePath(QStringLiteral("xdg-config")); }
+
 private:
     QTemporaryDir m_dir;
     QString m_oldCwd;
     qv::ManualClock m_clock;
+    QList<QPair<const char *, QByteArray>> m_savedEnv; // name, value (null: unset)
 };
 
 // Today at hh:mm:ss on the local clock.

@@ -1,5 +1,6 @@
-// Writes a short demo manual as a PDF, for the run command: the manual window
-// shows the file "타브룬 프로그램 매뉴얼.pdf" from the program's folder.
+// Writes a short manual as a PDF, which the build puts beside the program and
+// installs (dist/CMakeLists.txt) as "타브룬 프로그램 매뉴얼.pdf", the file the
+// manual window shows.
 //
 //   make-demo-manual FILE
 
