@@ -66,10 +66,10 @@ void PrivateProfileTest::readsValueOrFallback_data()
     QTest::newRow("lone CR ends a line") << QByteArray("[UserSettings]\rUserID=kim01\r") << "kim01";
     QTest::newRow("; and # inside a value are text")
         << QByteArray("[UserSettings]\nUserID=a;b #c\n") << "a;b #c";
-    QTest::newRow("single quotes removed") << QByteArray("[UserSettings]\nUserID='kim01'\n")
-                                           << "kim01";
-    QTest::newRow("quote never closed kept") << QByteArray("[UserSettings]\nUserID=\"kim01\n")
-                                             << "\"kim01";
+    QTest::newRow("single quotes removed")
+        << QByteArray("[UserSettings]\nUserID='kim01'\n") << "kim01";
+    QTest::newRow("quote never closed kept")
+        << QByteArray("[UserSettings]\nUserID=\"kim01\n") << "\"kim01";
     QTest::newRow("indented section") << QByteArray("  [UserSettings]\nUserID=kim01\n") << "kim01";
     QTest::newRow("blanks inside the brackets")
         << QByteArray("[ UserSettings ]\nUserID=kim01\n") << "kim01";

@@ -154,8 +154,7 @@ void ConfigTest::unreadableFileIsNamed_data()
         << QByteArray("# quorvent\nhost=x\n[notice]\n")
         << QStringLiteral("line 2 is a key=value line before any [section] header");
     QTest::newRow("UTF-16 with an unpaired surrogate")
-        << utf16("\xFF\xFE", QStringLiteral("[notice]\nhost=x") + QChar(0xDC00) + "\n")
-        << encoding;
+        << utf16("\xFF\xFE", QStringLiteral("[notice]\nhost=x") + QChar(0xDC00) + "\n") << encoding;
     // The lines before the one named are read: a blank before ";" or "[", and
     // a signature EF BB BF starting a later line (a joined file), change nothing.
     QTest::newRow("indented comment read, a later line not")
