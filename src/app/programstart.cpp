@@ -13,7 +13,7 @@ TfrmLogin *openMainForm()
     try {
         setConfig(Config::load(Config::defaultPath()));
     } catch (const std::exception &e) {
-        reportUncaughtAtStart(e);
+        reportUncaught(e, showStartError);
         return nullptr;
     }
     auto *login = new TfrmLogin();

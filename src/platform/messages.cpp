@@ -37,15 +37,6 @@ void showErrorBox(const QString &text)
     deliver(MessageKind::Error, text);
 }
 
-void reportUncaught(const std::exception &e) noexcept
-{
-    try {
-        showErrorBox(errorText(e));
-    } catch (...) {
-        std::fputs("error while reporting an error\n", stderr);
-    }
-}
-
 void showStartError(const QString &text)
 {
     std::fputs(text.toUtf8().append('\n').constData(), stderr);
@@ -55,10 +46,10 @@ void showStartError(const QString &text)
     }
 }
 
-void reportUncaughtAtStart(const std::exception &e) noexcept
+void reportUncaught(const std::exception &e, void (*show)(const QString &)) noexcept
 {
     try {
-        showStartError(errorText(e));
+        show(errorText(e));
     } catch (...) {
         std::fputs("error while reporting an error\n", stderr);
     }

@@ -30,11 +30,6 @@ MessageSink *setMessageSink(MessageSink *sink);
 void showMessage(const QString &text);
 void showErrorBox(const QString &text);
 
-// Shows an escaped error's text in the error box.
-void reportUncaught(const std::exception &e) noexcept;
-// The same through showStartError().
-void reportUncaughtAtStart(const std::exception &e) noexcept;
-
 // The error box of the start (the configuration, the member connection, the
 // notice check): the text, one problem a line, goes to standard error first
 // and then to the box. Started from a script or on a virtual screen nobody
@@ -42,32 +37,30 @@ void reportUncaughtAtStart(const std::exception &e) noexcept;
 // reach the terminal while the start seems to hang.
 void showStartError(const QString &text);
 
-// guarded() for the start's handlers: an escaped error goes to
-// showStartError().
-template<typename F> void guardedStart(F &&f) noexcept
-{
-    try {
-        std::forward<F>(f)();
-    } catch (const std::exception &e) {
-        reportUncaughtAtStart(e);
-    } catch (...) {
-        showStartError(QStringLiteral("Unknown error"));
-    }
-}
+// Shows an escaped error's text through show: the error box (showErrorBox),
+// or the start's error box (showStartError).
+void reportUncaught(const std::exception &e, void (*show)(const QString &) = showErrorBox) noexcept;
 
 // Runs f and sends any error that escapes it to the error box. Every handler
 // connected to a Qt signal runs inside this guard so no exception ever reaches
 // Qt's event loop.
 template<typename F>
-void guarded(F &&f) noexcept
+void guarded(F &&f, void (*show)(const QString &) = showErrorBox) noexcept
 {
     try {
         std::forward<F>(f)();
     } catch (const std::exception &e) {
-        reportUncaught(e);
+        reportUncaught(e, show);
     } catch (...) {
-        showErrorBox(QStringLiteral("Unknown error"));
+        show(QStringLiteral("Unknown error"));
     }
+}
+
+// guarded() for the start's handlers: an escaped error goes to
+// showStartError().
+template<typename F> void guardedStart(F &&f) noexcept
+{
+    guarded(std::forward<F>(f), showStartError);
 }
 
 // Records every text instead of showing it; installed for its lifetime.
