@@ -70,7 +70,10 @@ bool programIsPortable()
             return g_programDirPortable;
         }
     }
-    return QFileInfo(programDir() + portableMarkerName()).isFile();
+    // Looked for once: the program file's folder does not change while it
+    // runs, and every data file check asks for the places.
+    static const bool portable = QFileInfo(programDir() + portableMarkerName()).isFile();
+    return portable;
 }
 
 void setProgramDir(const QString &dir, bool portable)
